@@ -1,0 +1,11 @@
+#pragma once
+// Developer commands of vormask-tools. Each command lives in its own source
+// file and registers itself with a static ToolCommand object, so adding a
+// command never touches the dispatcher.
+
+struct ToolCommand {
+    const char* name;
+    const char* usage;  // one line: arguments and what it does
+    int (*run)(int argc, char** argv);  // argv[0] is the command name
+    ToolCommand(const char* name, const char* usage, int (*run)(int, char**));
+};

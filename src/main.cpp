@@ -7,9 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "board/geometry.h"
+#include "board/position.h"
+#include "eval/pst.h"
 #include "params/reader.h"
 #include "shell/console.h"
 #include "shell/options.h"
+#include "shell/position_command.h"
 #include "shell/uci.h"
 
 namespace {
@@ -31,7 +35,11 @@ int main() {
     build_parameter_file_name();
 
     // 3. Board tables: distances, then attacks, directions and king-approach
-    //    lists; then the castling key and castling mask tables (board).
+    //    lists; then the castling key and castling mask tables. The piece
+    //    kind, square conversion and piece value tables of steps 6 and 8 are
+    //    built here too: nothing before step 13 reads them.
+    init_board_tables();
+    init_key_tables();
 
     // 4. Random generator for the book choice and the random parameter file.
     std::srand(unsigned(std::time(nullptr)));
@@ -39,14 +47,14 @@ int main() {
     // 5. Option defaults, before anything reads an option.
     init_options();
 
-    // 6. Piece-kind and square-conversion tables (board).
+    // 6. Piece-kind and square-conversion tables: built at step 3.
 
     // 7. Unbuffered standard streams: each line leaves at once, and no typed
     //    byte hides in a buffer that the input test cannot see.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    // 8. Piece value table (board); mark the book as not open (book).
+    // 8. Piece value table: built at step 3. Mark the book as not open (book).
 
     // 9. Open the book when "OwnBook" is on (book).
 
@@ -61,6 +69,9 @@ int main() {
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).
+    pst_init();
+    mobility_init();
+    pawn_init();
 
     // 15. Clear quit_requested; create the display lock (search).
     quit_requested = false;
@@ -72,7 +83,8 @@ int main() {
     hold_bestmove = false;
     bestmove_owed = false;
 
-    // 18. game_position from the start position (board).
+    // 18. game_position from the start position.
+    set_position_from_fen(game_position, START_FEN);
 
     // 19. The command loop; it ends the process itself.
     for (;;) process_command();

@@ -334,7 +334,10 @@ const char* set_position_from_fen(Position& pos, const char* text) {
         pos.ply_clock = clock < FEN_CLOCK_LIMIT ? clock : FEN_CLOCK_LIMIT;
     }
 
-    // 7. Everything else follows from the squares.
+    // 7. Everything else follows from the squares. A refused text still
+    // leaves a position that every routine can use safely.
+    bool no_side = pos.turn < 0;
+    if (no_side) pos.turn = WHITE;
     complete_position(pos);
 
     int kings[2] = {0, 0};
@@ -345,7 +348,7 @@ const char* set_position_from_fen(Position& pos, const char* text) {
     }
     if (kings[WHITE] != 1) return "white must have exactly one king";
     if (kings[BLACK] != 1) return "black must have exactly one king";
-    if (pos.turn < 0) return "the side to move is not w or b";
+    if (no_side) return "the side to move is not w or b";
     if (fault) return fault;
     if (is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) return "the side not to move is in check";
     return nullptr;
@@ -353,6 +356,10 @@ const char* set_position_from_fen(Position& pos, const char* text) {
 
 void complete_position(Position& pos) {
     for (int s = 0; s < 256; s++) pos.square_index[s] = -1;
+    // Unused list slots are zero, so that make and unmake leave the record
+    // byte for byte as it was.
+    std::memset(pos.piece_list, 0, sizeof pos.piece_list);
+    std::memset(pos.pawn_list, 0, sizeof pos.pawn_list);
     pos.man_count = 0;
     for (int k = 0; k < 12; k++) pos.kind_count[k] = 0;
 

@@ -43,9 +43,9 @@ void command_setoption(const char* line) { handle_setoption(line); }
 
 struct CommandRow {
     const char* text;
-    bool prefix;                       // true: the line starts with text; false: it equals text
-    bool dropped_when_owed;            // ignored while a held bestmove waits for "stop"/"ponderhit"
-    void (*when_idle)(const char*);    // called with the whole line
+    bool prefix;                          // true: the line starts with text; false: it equals text
+    bool dropped_when_owed;               // ignored while a held bestmove waits for "stop"/"ponderhit"
+    void (*when_idle)(const char*);       // called with the whole line
     void (*when_searching)(const char*);  // nullptr: dropped while searching
 };
 

@@ -48,9 +48,9 @@ void command_random(const char*) { run_parameter_command(true, searching); }
 
 struct CommandRow {
     const char* text;
-    bool prefix;                       // true: the line starts with text; false: it equals text
-    bool dropped_when_owed;            // ignored while a held bestmove waits for "stop"/"ponderhit"
-    void (*when_idle)(const char*);    // called with the whole line
+    bool prefix;                          // true: the line starts with text; false: it equals text
+    bool dropped_when_owed;               // ignored while a held bestmove waits for "stop"/"ponderhit"
+    void (*when_idle)(const char*);       // called with the whole line
     void (*when_searching)(const char*);  // nullptr: dropped while searching
 };
 

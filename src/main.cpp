@@ -69,9 +69,9 @@ int main() {
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).
+    pawn_init();
     pst_init();
     mobility_init();
-    pawn_init();
 
     // 15. Clear quit_requested; create the display lock (search).
     quit_requested = false;

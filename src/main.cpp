@@ -11,6 +11,9 @@
 #include "board/position.h"
 #include "eval/pst.h"
 #include "params/reader.h"
+#include "search/driver.h"
+#include "search/threads.h"
+#include "search/trans.h"
 #include "shell/console.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
@@ -60,9 +63,11 @@ int main() {
 
     // 10. Load the bitbase library when "Bitbases" is on (bitbase).
 
-    // 11. Transposition table record and its allocation, "hash: %d MB" (search).
+    // 11. Transposition table record and its allocation, "hash: %d MB".
+    trans_resize();
 
-    // 12. Search thread count: min("Max Threads", processors, 16) (search).
+    // 12. Search thread count: min("Max Threads", processors, 16).
+    set_thread_count();
 
     // 13. The parameter file, with its found / not-found messages.
     load_parameter_file(parameter_file_name);
@@ -73,15 +78,17 @@ int main() {
     pst_init();
     mobility_init();
 
-    // 15. Clear quit_requested; create the display lock (search).
+    // 15. Clear quit_requested; the display lock is a static mutex.
     quit_requested = false;
 
-    // 16. Worker threads 1 .. N-1, asleep (search).
+    // 16. Worker threads 1 .. N-1, asleep.
+    create_workers();
 
-    // 17. Command state and search state reset (search resets its part).
+    // 17. Command state and search state reset.
     searching = false;
     hold_bestmove = false;
     bestmove_owed = false;
+    reset_search_state();
 
     // 18. game_position from the start position.
     set_position_from_fen(game_position, START_FEN);

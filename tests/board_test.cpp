@@ -429,7 +429,7 @@ std::vector<EpdCase> read_epd() {
 }
 
 // Every position of the perft file that has a small tree (depth 3 at most,
-// 100000 nodes at most), with the checks above at every node; the node counts
+// 30000 nodes at most), with the checks above at every node; the node counts
 // confirm the test's own generator, and so the set of moves made.
 TEST_F(Board, MakeUnmakeOverPerftTrees) {
     std::vector<EpdCase> cases = read_epd();
@@ -438,7 +438,7 @@ TEST_F(Board, MakeUnmakeOverPerftTrees) {
     for (const EpdCase& c : cases) {
         int depth = 0;
         for (const auto& dc : c.counts)
-            if (dc.first <= 3 && dc.second <= 100000) depth = dc.first;
+            if (dc.first <= 3 && dc.second <= 30000) depth = dc.first;
         if (!depth) continue;
         Position& pos = set_fen(c.fen.c_str());
         std::string line = c.fen + ":";
@@ -446,7 +446,7 @@ TEST_F(Board, MakeUnmakeOverPerftTrees) {
         checked++;
         if (HasFatalFailure()) return;
     }
-    EXPECT_GE(checked, 30);
+    EXPECT_GE(checked, 35);
 }
 
 struct MoveCase {

@@ -32,10 +32,14 @@ static ProbeEgbbFn probe_egbb = nullptr;
 void bitbases_init() {
     bitbases_enabled = option_bool("Bitbases");
     if (!bitbases_enabled) return;
-    // The cache is a spin of 16..1024 MB; the product is kept in 32 bits.
-    bitbase_cache_bytes = static_cast<int32_t>(static_cast<uint32_t>(option_int("Bitbase Cache")) << 20);
+    // Held to the announced 16..1024 MB so that the bytes fit 32 bits.
+    bitbase_cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
     bitbase_path = option_text("Bitbase Path");
     bitbases_loaded = bitbase_load(bitbase_path.c_str(), bitbase_cache_bytes);
+}
+
+void bitbases_retry() {
+    if (bitbases_enabled && !bitbases_loaded) bitbases_init();
 }
 
 bool bitbase_library_file(const char* path, char* out, size_t size) {

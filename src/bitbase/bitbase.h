@@ -20,6 +20,9 @@ constexpr int BITBASE_UNKNOWN = 99999;
 // Start-up, and "setoption" of the three bitbase options while enabled
 // and nothing is loaded.
 void bitbases_init();
+// The "setoption" side effect of the three bitbase options: bitbases_init
+// again, but only while enabled and nothing is loaded.
+void bitbases_retry();
 // 1 when the library at path + BITBASE_LIBRARY_NAME is loaded and has both
 // exports, else 0. A name longer than 255 characters is refused.
 int bitbase_load(const char* path, int32_t cache_bytes);

@@ -44,6 +44,9 @@ void book_close() {
 
 bool book_is_open() { return book_file != nullptr; }
 
+// Reads record i into e; false when it cannot be read (then e is all zero).
+static bool read_record(int64_t i, BookEntry& e);
+
 void book_open() {
     book_close();
     if (!option_bool("OwnBook")) return;
@@ -57,6 +60,10 @@ void book_open() {
     }
     book_file = f;
     book_entry_count = size / 16;
+    // Some systems open a directory for reading and give it a size; a book
+    // whose first record cannot be read is no book.
+    BookEntry first;
+    if (book_entry_count > 0 && !read_record(0, first)) book_close();
 }
 
 static uint64_t big_endian(const unsigned char* p, int bytes) {
@@ -65,20 +72,26 @@ static uint64_t big_endian(const unsigned char* p, int bytes) {
     return v;
 }
 
-BookEntry book_read_entry(int64_t i) {
-    BookEntry e = {0, 0, 0, {0, 0}};
+static bool read_record(int64_t i, BookEntry& e) {
+    e = BookEntry{0, 0, 0, {0, 0}};
     unsigned char b[16];
-    if (!book_file || i < 0 || i >= book_entry_count) return e;
-    if (!file_seek(book_file, i * 16, SEEK_SET)) return e;
+    if (!book_file || i < 0 || i >= book_entry_count) return false;
+    if (!file_seek(book_file, i * 16, SEEK_SET)) return false;
     if (fread(b, 1, 16, book_file) != 16) {
         clearerr(book_file);  // a file that shrank under us; keep going
-        return e;
+        return false;
     }
     e.key = big_endian(b, 8);
     e.move = static_cast<uint16_t>(big_endian(b + 8, 2));
     e.weight = static_cast<uint16_t>(big_endian(b + 10, 2));
     e.learn[0] = static_cast<uint16_t>(big_endian(b + 12, 2));
     e.learn[1] = static_cast<uint16_t>(big_endian(b + 14, 2));
+    return true;
+}
+
+BookEntry book_read_entry(int64_t i) {
+    BookEntry e;
+    read_record(i, e);
     return e;
 }
 
@@ -93,7 +106,8 @@ int64_t book_find(uint64_t key) {
                 lo = mid + 1;
         }
     }
-    if (book_entry_count > 0 && book_read_entry(lo).key == key) return lo;
+    BookEntry e;
+    if (read_record(lo, e) && e.key == key) return lo;
     return book_entry_count;
 }
 
@@ -131,8 +145,8 @@ Move book_move(const Position& pos) {
     uint16_t chosen = 0;
     uint64_t total = 0;
     for (; i < book_entry_count; i++) {
-        BookEntry e = book_read_entry(i);
-        if (e.key != pos.key) break;
+        BookEntry e;
+        if (!read_record(i, e) || e.key != pos.key) break;
         total += e.weight;
         if (random_below(total) < e.weight) chosen = e.move;
     }

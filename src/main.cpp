@@ -80,9 +80,9 @@ int main() {
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).
+    pawn_init();
     pst_init();
     mobility_init();
-    pawn_init();
 
     // 15. Clear quit_requested; the display lock is a static mutex.
     quit_requested = false;

@@ -66,6 +66,3 @@ void update_thread_time(int thread) {
 
 void abort_search(int thread) { search_threads[thread].aborted = true; }
 
-// TEMPORARY: a stand-in until the search driver defines periodic_check;
-// whoever lands the driver's definition removes this one.
-void periodic_check(int) {}

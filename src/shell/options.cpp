@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "search/threads.h"
 #include "shell/console.h"
+#include "shell/go.h"
 
 UciOption options[OPTION_COUNT] = {
     {"Bitbases", true, "true", "check", "", {}},
@@ -56,9 +58,8 @@ const SideEffect SIDE_EFFECTS[] = {
     // "Bitbases", "Bitbase Path", "Bitbase Cache": bitbase reload (bitbase).
     // "OwnBook", "Book Path": book reopen (book).
     {{"Log"}, apply_log},
-    // "Ponder", "Search Depth": go settings (search).
-    // "Max Threads": thread count (search).
-    // "Search Time": go setting (search).
+    {{"Ponder", "Search Depth", "Search Time"}, apply_go_options},
+    {{"Max Threads"}, set_thread_count},
     // "Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash": table size (search).
 };
 

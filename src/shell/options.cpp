@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "bitbase/bitbase.h"
+#include "book/book.h"
 #include "search/threads.h"
 #include "shell/console.h"
 #include "shell/go.h"
@@ -55,8 +57,8 @@ struct SideEffect {
 };
 
 const SideEffect SIDE_EFFECTS[] = {
-    // "Bitbases", "Bitbase Path", "Bitbase Cache": bitbase reload (bitbase).
-    // "OwnBook", "Book Path": book reopen (book).
+    {{"Bitbases", "Bitbase Path", "Bitbase Cache"}, bitbases_retry},
+    {{"OwnBook", "Book Path"}, book_open},
     {{"Log"}, apply_log},
     {{"Ponder", "Search Depth", "Search Time"}, apply_go_options},
     {{"Max Threads"}, set_thread_count},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "eval/evaluate.h"
 #include "shell/console.h"
 #include "shell/options.h"
 #include "shell/uci.h"
@@ -60,6 +61,7 @@ int main() {
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).
+    eval_caches_init();
 
     // 15. Clear quit_requested; create the display lock (search).
     quit_requested = false;

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "eval/evaluate.h"
+#include "params/reader.h"
 #include "shell/console.h"
 #include "shell/options.h"
 #include "shell/uci.h"
@@ -56,8 +57,8 @@ int main() {
 
     // 12. Search thread count: min("Max Threads", processors, 16) (search).
 
-    // 13. Read parameter_file_name with its found / not-found messages (params).
-    (void)parameter_file_name;
+    // 13. The parameter file, with its found / not-found messages.
+    load_parameter_file(parameter_file_name);
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).

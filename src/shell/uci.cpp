@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/console.h"
+#include "params/writers.h"
 #include "shell/options.h"
 
 bool searching = false;
@@ -41,6 +42,10 @@ void command_uci(const char*) {
 
 void command_setoption(const char* line) { handle_setoption(line); }
 
+// During a search the file is written at once and read when the search ends.
+void command_default(const char*) { run_parameter_command(false, searching); }
+void command_random(const char*) { run_parameter_command(true, searching); }
+
 struct CommandRow {
     const char* text;
     bool prefix;                       // true: the line starts with text; false: it equals text
@@ -53,7 +58,8 @@ struct CommandRow {
 // "stop", "ponderhit", "default" and "random" are added by their subsystems.
 const CommandRow COMMANDS[] = {
     {"debug ", true, false, ignore_line, ignore_line},
-    // "default", "random": rewrite and re-read the parameter file (params).
+    {"default", false, false, command_default, command_default},
+    {"random", false, false, command_random, command_random},
     // "go ": the go handler (search).
     {"isready", false, false, command_isready, command_isready},
     // "ponderhit" (search).

@@ -7,10 +7,19 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bitbase/bitbase.h"
+#include "board/geometry.h"
+#include "board/position.h"
+#include "book/book.h"
 #include "eval/evaluate.h"
+#include "eval/pst.h"
 #include "params/reader.h"
+#include "search/driver.h"
+#include "search/threads.h"
+#include "search/trans.h"
 #include "shell/console.h"
 #include "shell/options.h"
+#include "shell/position_command.h"
 #include "shell/uci.h"
 
 namespace {
@@ -32,7 +41,11 @@ int main() {
     build_parameter_file_name();
 
     // 3. Board tables: distances, then attacks, directions and king-approach
-    //    lists; then the castling key and castling mask tables (board).
+    //    lists; then the castling key and castling mask tables. The piece
+    //    kind, square conversion and piece value tables of steps 6 and 8 are
+    //    built here too: nothing before step 13 reads them.
+    init_board_tables();
+    init_key_tables();
 
     // 4. Random generator for the book choice and the random parameter file.
     std::srand(unsigned(std::time(nullptr)));
@@ -40,41 +53,53 @@ int main() {
     // 5. Option defaults, before anything reads an option.
     init_options();
 
-    // 6. Piece-kind and square-conversion tables (board).
+    // 6. Piece-kind and square-conversion tables: built at step 3.
 
     // 7. Unbuffered standard streams: each line leaves at once, and no typed
     //    byte hides in a buffer that the input test cannot see.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    // 8. Piece value table (board); mark the book as not open (book).
+    // 8. Piece value table: built at step 3. Mark the book as not open.
+    book_init();
 
-    // 9. Open the book when "OwnBook" is on (book).
+    // 9. Open the book when "OwnBook" is on (book_open reads the switch).
+    book_open();
 
-    // 10. Load the bitbase library when "Bitbases" is on (bitbase).
+    // 10. Load the bitbase library when "Bitbases" is on (bitbases_init
+    //     reads the switch and remembers it for later setoptions).
+    bitbases_init();
 
-    // 11. Transposition table record and its allocation, "hash: %d MB" (search).
+    // 11. Transposition table record and its allocation, "hash: %d MB".
+    trans_resize();
 
-    // 12. Search thread count: min("Max Threads", processors, 16) (search).
+    // 12. Search thread count: min("Max Threads", processors, 16).
+    set_thread_count();
 
     // 13. The parameter file, with its found / not-found messages.
     load_parameter_file(parameter_file_name);
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).
+    pawn_init();
     eval_caches_init();
+    pst_init();
+    mobility_init();
 
-    // 15. Clear quit_requested; create the display lock (search).
+    // 15. Clear quit_requested; the display lock is a static mutex.
     quit_requested = false;
 
-    // 16. Worker threads 1 .. N-1, asleep (search).
+    // 16. Worker threads 1 .. N-1, asleep.
+    create_workers();
 
-    // 17. Command state and search state reset (search resets its part).
+    // 17. Command state and search state reset.
     searching = false;
     hold_bestmove = false;
     bestmove_owed = false;
+    reset_search_state();
 
-    // 18. game_position from the start position (board).
+    // 18. game_position from the start position.
+    set_position_from_fen(game_position, START_FEN);
 
     // 19. The command loop; it ends the process itself.
     for (;;) process_command();

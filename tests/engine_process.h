@@ -35,7 +35,7 @@
 #include <vector>
 
 class EngineProcess {
-public:
+   public:
     static constexpr int DEFAULT_TIMEOUT_MS = 10000;
 
     explicit EngineProcess(std::string program = VORMASK_ENGINE_PATH) : program_(std::move(program)) {
@@ -172,8 +172,8 @@ public:
     }
 
     // Same, for a line that starts with `prefix`; `found` gets that line.
-    bool read_until_prefix(const std::string& prefix, std::string& found, std::vector<std::string>* lines = nullptr,
-                           int timeout_ms = DEFAULT_TIMEOUT_MS) {
+    bool read_until_prefix(const std::string& prefix, std::string& found,
+                           std::vector<std::string>* lines = nullptr, int timeout_ms = DEFAULT_TIMEOUT_MS) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         std::string line;
         for (;;) {
@@ -219,8 +219,9 @@ public:
             pid_t done = waitpid(pid_, &status, WNOHANG);
             if (done == pid_) {
                 exited_ = true;
-                exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status)
-                                                  : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+                exit_status_ = WIFEXITED(status)     ? WEXITSTATUS(status)
+                               : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                     : -1;
                 return exit_status_;
             }
             if (done < 0 && errno != EINTR) return -1;
@@ -235,7 +236,7 @@ public:
         }
     }
 
-private:
+   private:
     static void close_fd(int& fd) {
         if (fd >= 0) ::close(fd);
         fd = -1;

@@ -89,7 +89,7 @@ std::vector<std::string> options_with(const std::vector<std::pair<int, std::stri
 TEST(Protocol, SetoptionShowsInTheNextUciReply) {
     EngineProcess engine;
     start_and_settle(engine);
-    engine.send("setoption name hash value 128");                     // name in any case
+    engine.send("setoption name hash value 128");                          // name in any case
     engine.send("setoption name BOOK PATH value My Books/Main Line.bin");  // blanks and case kept
     engine.send("setoption name Search Depth value 7");
     engine.send("setoption name No Such Option value 3");
@@ -155,10 +155,10 @@ TEST(Protocol, BadInputIsIgnored) {
 TEST(Protocol, OverlongLineIsHandledInPieces) {
     EngineProcess engine;
     start_and_settle(engine);
-    engine.send(std::string(65535, ' ') + "isready");        // second piece: "isready"
-    engine.send(std::string(2 * 65535, 'x') + "isready");    // third piece: "isready"
-    engine.send(std::string(65534, ' ') + "isready");        // pieces "   ...i" and "sready"
-    engine.send(std::string(65535, 'u') + "uc");             // pieces "uuu..." and "uc"
+    engine.send(std::string(65535, ' ') + "isready");      // second piece: "isready"
+    engine.send(std::string(2 * 65535, 'x') + "isready");  // third piece: "isready"
+    engine.send(std::string(65534, ' ') + "isready");      // pieces "   ...i" and "sready"
+    engine.send(std::string(65535, 'u') + "uc");           // pieces "uuu..." and "uc"
     engine.send("uci");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.read_until("uciok", lines));

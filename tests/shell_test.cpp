@@ -52,7 +52,7 @@ TEST(ParseInt, SaturatesAtTheIntRange) {
 }
 
 class Options : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { init_options(); }
     void TearDown() override { init_options(); }
 };
@@ -89,9 +89,9 @@ TEST_F(Options, BooleanReading) {
         const char* value;
         bool reading;
     } cases[] = {
-        {"true", true}, {"TRUE", true},   {"True", true},   {"yes", true},    {"YeS", true},
-        {"1", true},    {"false", false}, {"no", false},    {"0", false},     {"", false},
-        {"on", false},  {"truex", false}, {" true", false}, {"11", false},    {"y", false},
+        {"true", true}, {"TRUE", true},   {"True", true},   {"yes", true}, {"YeS", true},
+        {"1", true},    {"false", false}, {"no", false},    {"0", false},  {"", false},
+        {"on", false},  {"truex", false}, {" true", false}, {"11", false}, {"y", false},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(set_option("Ponder", c.value));
@@ -106,18 +106,10 @@ TEST_F(Options, IntegerReadingAndAnnouncedRange) {
         int reading;
         int in_range;
     } cases[] = {
-        {"Hash", "128", 128, 128},
-        {"Hash", "  -3", -3, 8},
-        {"Hash", "12abc", 12, 12},
-        {"Hash", "abc", 0, 8},
-        {"Hash", "99999", 99999, 1024},
-        {"MultiPV", "0", 0, 1},
-        {"MultiPV", "11", 11, 10},
-        {"MultiPV", "4", 4, 4},
-        {"Max Threads", "-2", -2, 1},
-        {"Max Threads", "99", 99, 16},
-        {"Max Threads", "", 0, 1},
-        {"Search Time", "0", 0, 0},
+        {"Hash", "128", 128, 128},     {"Hash", "  -3", -3, 8},        {"Hash", "12abc", 12, 12},
+        {"Hash", "abc", 0, 8},         {"Hash", "99999", 99999, 1024}, {"MultiPV", "0", 0, 1},
+        {"MultiPV", "11", 11, 10},     {"MultiPV", "4", 4, 4},         {"Max Threads", "-2", -2, 1},
+        {"Max Threads", "99", 99, 16}, {"Max Threads", "", 0, 1},      {"Search Time", "0", 0, 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(set_option(c.name, c.value));
@@ -139,15 +131,15 @@ TEST_F(Options, SetoptionParsing) {
         {"setoption name hAsH value 12", "Hash", "12"},
         {"setoption name Book Path value C:/My Books/Main.bin", "Book Path", "C:/My Books/Main.bin"},
         {"setoption name Book Path value  two  blanks ", "Book Path", " two  blanks "},
-        {"setoption name Hash value ", "Hash", ""},               // "value " with nothing after it
+        {"setoption name Hash value ", "Hash", ""},  // "value " with nothing after it
         {"setoption name Hash value 1 value 2", "Hash", "1 value 2"},
-        {"setoption name Hash", "Hash", "64"},                    // no value: ignored
-        {"setoption value 99 name Hash", "Hash", "64"},           // value before name: ignored
-        {"setoption Hash value 99", "Hash", "64"},                // no "name ": ignored
-        {"setoption name value 99", "Hash", "64"},                // empty name matches nothing
-        {"setoption name  Hash value 99", "Hash", "64"},          // the blank belongs to the name
+        {"setoption name Hash", "Hash", "64"},            // no value: ignored
+        {"setoption value 99 name Hash", "Hash", "64"},   // value before name: ignored
+        {"setoption Hash value 99", "Hash", "64"},        // no "name ": ignored
+        {"setoption name value 99", "Hash", "64"},        // empty name matches nothing
+        {"setoption name  Hash value 99", "Hash", "64"},  // the blank belongs to the name
         {"setoption name Hash  value 99", "Hash", "64"},
-        {"setoption name MultiPV value 99", "MultiPV", "99"},     // stored as sent
+        {"setoption name MultiPV value 99", "MultiPV", "99"},  // stored as sent
     };
     for (const Case& c : cases) {
         init_options();
@@ -209,6 +201,25 @@ TEST(Library, LoadsAndFindsFunctions) {
     EXPECT_EQ(length("vormask"), 7u);
 }
 
+// Both clocks move forward; a sleep costs wall time and next to no CPU
+// time, a busy loop costs CPU time. The bounds are loose on purpose.
+TEST(Clocks, WallAndCpuTime) {
+    double wall_start = wall_clock_seconds();
+    double cpu_start = cpu_clock_seconds();
+    usleep(60000);
+    double wall_slept = wall_clock_seconds() - wall_start;
+    double cpu_slept = cpu_clock_seconds() - cpu_start;
+    EXPECT_GE(wall_slept, 0.05);
+    EXPECT_LT(wall_slept, 5.0);
+    EXPECT_GE(cpu_slept, 0.0);
+    EXPECT_LT(cpu_slept, 0.04);
+
+    cpu_start = cpu_clock_seconds();
+    volatile uint64_t sink = 0;
+    while (cpu_clock_seconds() - cpu_start < 0.02) sink = sink + 1;
+    EXPECT_GT(sink, 0u);
+}
+
 // The command table in each of its three states. "quit" is left out: it
 // ends the process (the protocol tests cover it).
 TEST(CommandTable, EachStateActsOrDrops) {
@@ -236,8 +247,10 @@ TEST(CommandTable, EachStateActsOrDrops) {
         std::string output = capture_fd(1, [&] { execute_command(c.line); });
         searching = false;
         bestmove_owed = false;
-        if (c.output) EXPECT_EQ(output, c.output) << c.line << " in state " << c.state;
-        else EXPECT_NE(output.find("\nuciok\n"), std::string::npos) << c.line << " in state " << c.state;
+        if (c.output)
+            EXPECT_EQ(output, c.output) << c.line << " in state " << c.state;
+        else
+            EXPECT_NE(output.find("\nuciok\n"), std::string::npos) << c.line << " in state " << c.state;
         EXPECT_STREQ(option_text("Hash"), c.hash) << c.line << " in state " << c.state;
     }
     init_options();

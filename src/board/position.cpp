@@ -1,6 +1,11 @@
 #include "board/position.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "eval/pst.h"
 
 // The book format's published random table, index 0 first.
 const uint64_t Random64[781] = {
@@ -205,11 +210,324 @@ const uint64_t Random64[781] = {
 uint64_t castle_key[16];
 int castle_mask[256];
 
-void init_key_tables() {}
-const char* set_position_from_fen(Position&, const char*) { return nullptr; }
-void complete_position(Position&) {}
-uint64_t compute_key(const Position&) { return 0; }
-uint64_t compute_pawn_key(const Position&) { return 0; }
-uint64_t compute_material_key(const Position&) { return 0; }
-bool position_is_ok(const Position&) { return true; }
-void trim_key_history(Position&, int) {}
+void init_key_tables() {
+    for (int f = 0; f < 16; f++) {
+        castle_key[f] = 0;
+        for (int i = 0; i < 4; i++)
+            if (f & (1 << i)) castle_key[f] ^= Random64[RANDOM_CASTLE + i];
+    }
+    for (int s = 0; s < 256; s++) castle_mask[s] = 15;
+    castle_mask[SQ_A1] = 13;
+    castle_mask[SQ_E1] = 12;
+    castle_mask[SQ_H1] = 14;
+    castle_mask[SQ_A8] = 7;
+    castle_mask[SQ_E8] = 3;
+    castle_mask[SQ_H8] = 11;
+}
+
+static int code_of_letter(char c) {
+    for (int k = 0; k < 12; k++)
+        if (PIECE_LETTERS[k] == c) return piece_code_of_kind[k];
+    return EMPTY;
+}
+
+const char* set_position_from_fen(Position& pos, const char* text) {
+    const char* fault = nullptr;
+    const char* p = text;
+    // Never step over the end of the string, whatever the text.
+    auto skip = [&p]() {
+        if (*p) p++;
+    };
+
+    // 1. Empty board inside the edge.
+    for (int s = 0; s < 256; s++) pos.square[s] = EDGE;
+    for (int i = 0; i < 64; i++) pos.square[sq64_to_square[i]] = EMPTY;
+    pos.turn = -1;
+    pos.castle_flags = 0;
+    pos.ep_square = 0;
+    pos.ply_clock = 0;
+
+    // 2. Board, rank 8 first. Men beyond the list capacity are left off.
+    int pieces[2] = {0, 0}, pawns[2] = {0, 0};
+    for (int row = 11; row >= 4; row--) {
+        int column = 4;
+        while (column <= 11 && *p) {
+            char c = *p++;
+            if (c >= '1' && c <= '8') {
+                // A run past the h-file stops at the edge.
+                for (int n = c - '0'; n > 0 && column <= 11; n--) pos.square[make_square(row, column++)] = EMPTY;
+                continue;
+            }
+            int code = code_of_letter(c);
+            if (code != EMPTY) {
+                int side = (code & WHITE_BIT) ? WHITE : BLACK;
+                int& used = (code & PAWN_BITS) ? pawns[side] : pieces[side];
+                int room = (code & PAWN_BITS) ? PAWN_LIST_SIZE - 1 : PIECE_LIST_SIZE - 1;
+                if (used < room) {
+                    used++;
+                } else {
+                    code = EMPTY;
+                    fault = "too many men for one side";
+                }
+            }
+            pos.square[make_square(row, column++)] = code;
+        }
+        if (row > 4) skip();  // the '/' is not looked at
+    }
+
+    // 3. Side to move.
+    skip();
+    if (*p == 'w') pos.turn = WHITE;
+    else if (*p == 'b') pos.turn = BLACK;
+    skip();
+
+    // 4. Castling rights, recognised only in the order KQkq.
+    skip();
+    if (*p == '-') {
+        skip();
+    } else {
+        const int* sq = pos.square;
+        if (*p == 'K') {
+            if (sq[SQ_E1] == WHITE_KING && sq[SQ_H1] == WHITE_ROOK) pos.castle_flags |= CASTLE_WHITE_KING;
+            skip();
+        }
+        if (*p == 'Q') {
+            if (sq[SQ_E1] == WHITE_KING && sq[SQ_A1] == WHITE_ROOK) pos.castle_flags |= CASTLE_WHITE_QUEEN;
+            skip();
+        }
+        if (*p == 'k') {
+            if (sq[SQ_E8] == BLACK_KING && sq[SQ_H8] == BLACK_ROOK) pos.castle_flags |= CASTLE_BLACK_KING;
+            skip();
+        }
+        if (*p == 'q') {
+            if (sq[SQ_E8] == BLACK_KING && sq[SQ_A8] == BLACK_ROOK) pos.castle_flags |= CASTLE_BLACK_QUEEN;
+            skip();
+        }
+    }
+
+    // 5. En-passant square, kept only when a capture onto it is possible.
+    skip();
+    if (*p == '-') {
+        skip();
+    } else if (*p) {
+        char file = p[0], rank = p[1];
+        skip();
+        skip();
+        if (file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8' && pos.turn >= 0) {
+            int ep = file_of_char(file) | row_of_char(rank) << 4;
+            int behind = ep ^ 16;
+            int own = pawn_code[pos.turn], enemy = pawn_code[pos.turn ^ 1];
+            // The target lies on the sixth rank of the side to move, else the
+            // capture would run backwards.
+            int ep_row = pos.turn == WHITE ? 9 : 6;
+            if (row_of(ep) == ep_row && pos.square[ep] == EMPTY && pos.square[behind] == enemy &&
+                (pos.square[behind - 1] == own || pos.square[behind + 1] == own))
+                pos.ep_square = ep;
+        }
+    }
+
+    // 6. Half-move clock; the full-move number is ignored.
+    if (p[0] == ' ' && p[1] >= '0' && p[1] <= '9') {
+        int clock = 0;
+        for (p++; *p >= '0' && *p <= '9'; p++)
+            if (clock < FEN_CLOCK_LIMIT) clock = clock * 10 + (*p - '0');
+        pos.ply_clock = clock < FEN_CLOCK_LIMIT ? clock : FEN_CLOCK_LIMIT;
+    }
+
+    // 7. Everything else follows from the squares. A refused text still
+    // leaves a position that every routine can use safely.
+    bool no_side = pos.turn < 0;
+    if (no_side) pos.turn = WHITE;
+    complete_position(pos);
+
+    int kings[2] = {0, 0};
+    for (int i = 0; i < 64; i++) {
+        int code = pos.square[sq64_to_square[i]];
+        if (code == WHITE_KING) kings[WHITE]++;
+        if (code == BLACK_KING) kings[BLACK]++;
+    }
+    if (kings[WHITE] != 1) return "white must have exactly one king";
+    if (kings[BLACK] != 1) return "black must have exactly one king";
+    if (no_side) return "the side to move is not w or b";
+    if (fault) return fault;
+    if (is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) return "the side not to move is in check";
+    return nullptr;
+}
+
+void complete_position(Position& pos) {
+    for (int s = 0; s < 256; s++) pos.square_index[s] = -1;
+    // Unused list slots are zero, so that make and unmake leave the record
+    // byte for byte as it was.
+    std::memset(pos.piece_list, 0, sizeof pos.piece_list);
+    std::memset(pos.pawn_list, 0, sizeof pos.pawn_list);
+    pos.man_count = 0;
+    for (int k = 0; k < 12; k++) pos.kind_count[k] = 0;
+
+    for (int c = WHITE; c <= BLACK; c++) {
+        int colour = colour_bit(c);
+        int* list = pos.piece_list[c];
+        int n = 0;
+        pos.material[c] = 0;
+        for (int i = 0; i < 64; i++) {
+            int s = sq64_to_square[i];
+            int code = pos.square[s];
+            if (!(code & colour) || (code & PAWN_BITS) || n >= PIECE_LIST_SIZE - 1) continue;
+            list[n] = s;
+            pos.square_index[s] = n++;
+            pos.man_count++;
+            pos.kind_count[kind12[code]]++;
+            if (!(code & KING)) pos.material[c] += piece_value[code];
+        }
+        if (pos.kind_count[KIND_WHITE_BISHOP] > 9) std::printf("illegal position!\n");
+        list[n] = 0;
+        pos.piece_list_size[c] = n;
+
+        // Stable insertion sort, highest list_order (the king) first.
+        for (int i = 1; i < n; i++) {
+            int s = list[i];
+            int order = list_order[pos.square[s]];
+            int j = i;
+            for (; j > 0 && list_order[pos.square[list[j - 1]]] < order; j--) {
+                list[j] = list[j - 1];
+                pos.square_index[list[j]] = j;
+            }
+            list[j] = s;
+            pos.square_index[s] = j;
+        }
+
+        for (int col = 0; col < 16; col++) pos.pawn_file[c][col] = 0;
+        int* pawns = pos.pawn_list[c];
+        n = 0;
+        for (int i = 0; i < 64; i++) {
+            int s = sq64_to_square[i];
+            if (pos.square[s] != pawn_code[c] || n >= PAWN_LIST_SIZE - 1) continue;
+            pawns[n] = s;
+            pos.square_index[s] = n++;
+            pos.man_count++;
+            pos.kind_count[kind12[pawn_code[c]]]++;
+            pos.pawn_file[c][column_of(s)] |= rank_bit[row_of(s) ^ rank_flip[c]];
+            pos.material[c] += 100;
+        }
+        pawns[n] = 0;
+        pos.pawn_list_size[c] = n;
+    }
+
+    pos.last_capture_square = 0;
+    pos.last_moved_piece = 0;
+
+    pos.pst_opening = pos.pst_endgame = 0;
+    for (int i = 0; i < 64; i++) {
+        int s = sq64_to_square[i];
+        int code = pos.square[s];
+        if (kind12[code] < 0) continue;
+        pos.pst_opening += pst_entry(code, s).opening;
+        pos.pst_endgame += pst_entry(code, s).endgame;
+    }
+
+    // The moves before the FEN are unknown: zero keys never match.
+    int clock = pos.ply_clock < 0 ? 0 : pos.ply_clock < FEN_CLOCK_LIMIT ? pos.ply_clock : FEN_CLOCK_LIMIT;
+    for (int i = 0; i < clock; i++) pos.key_history[i] = 0;
+    pos.history_size = clock;
+
+    pos.key = compute_key(pos);
+    pos.pawn_key = compute_pawn_key(pos);
+    pos.material_key = compute_material_key(pos);
+}
+
+uint64_t compute_key(const Position& pos) {
+    uint64_t key = 0;
+    for (int i = 0; i < 64; i++) {
+        int s = sq64_to_square[i];
+        if (kind12[pos.square[s]] >= 0) key ^= man_key(pos.square[s], s);
+    }
+    key ^= castle_key[pos.castle_flags & 15];
+    if (pos.ep_square) key ^= ep_key(pos.ep_square);
+    if (pos.turn == WHITE) key ^= Random64[RANDOM_TURN];
+    return key;
+}
+
+uint64_t compute_pawn_key(const Position& pos) {
+    uint64_t key = 0;
+    for (int i = 0; i < 64; i++) {
+        int s = sq64_to_square[i];
+        if (pos.square[s] & PAWN_BITS) key ^= man_key(pos.square[s], s);
+    }
+    return key;
+}
+
+uint64_t compute_material_key(const Position& pos) {
+    uint64_t key = 0;
+    for (int k = 0; k < 12; k++)
+        for (int n = 0; n < pos.kind_count[k]; n++) key ^= Random64[16 * k + n];
+    return key;
+}
+
+bool position_is_ok(const Position& pos) {
+    int kind_count[12] = {0}, material[2] = {0, 0}, pawn_file[2][16] = {{0}}, men = 0;
+    int32_t pst_opening = 0, pst_endgame = 0;
+    for (int s = 0; s < 256; s++) {
+        int code = pos.square[s];
+        if (!is_on_board(s)) {
+            if (code != EDGE || pos.square_index[s] != -1) return false;
+            continue;
+        }
+        if (code == EMPTY) {
+            if (pos.square_index[s] != -1) return false;
+            continue;
+        }
+        int k = kind12[code];
+        if (k < 0) return false;
+        int c = k & 1;
+        int i = pos.square_index[s];
+        bool pawn = (code & PAWN_BITS) != 0;
+        int size = pawn ? pos.pawn_list_size[c] : pos.piece_list_size[c];
+        const int32_t* list = pawn ? pos.pawn_list[c] : pos.piece_list[c];
+        if (i < 0 || i >= size || list[i] != s) return false;
+        men++;
+        kind_count[k]++;
+        if (!(code & KING)) material[c] += piece_value[code];
+        if (pawn) pawn_file[c][column_of(s)] |= rank_bit[row_of(s) ^ rank_flip[c]];
+        pst_opening += pst_entry(code, s).opening;
+        pst_endgame += pst_entry(code, s).endgame;
+    }
+    for (int c = WHITE; c <= BLACK; c++) {
+        int n = pos.piece_list_size[c];
+        if (n < 0 || n >= PIECE_LIST_SIZE || pos.piece_list[c][n] != 0) return false;
+        if (pos.pawn_list_size[c] < 0 || pos.pawn_list_size[c] >= PAWN_LIST_SIZE ||
+            pos.pawn_list[c][pos.pawn_list_size[c]] != 0)
+            return false;
+        for (int i = 1; i < n; i++)
+            if (list_order[pos.square[pos.piece_list[c][i]]] > list_order[pos.square[pos.piece_list[c][i - 1]]])
+                return false;
+        if (material[c] != pos.material[c]) return false;
+        for (int col = 0; col < 16; col++)
+            if (pawn_file[c][col] != pos.pawn_file[c][col]) return false;
+    }
+    if (men != pos.man_count) return false;
+    if (men != pos.piece_list_size[0] + pos.piece_list_size[1] + pos.pawn_list_size[0] + pos.pawn_list_size[1])
+        return false;
+    for (int k = 0; k < 12; k++)
+        if (kind_count[k] != pos.kind_count[k]) return false;
+    if (pst_opening != pos.pst_opening || pst_endgame != pos.pst_endgame) return false;
+    if (pos.turn != WHITE && pos.turn != BLACK) return false;
+    if (pos.castle_flags < 0 || pos.castle_flags > 15) return false;
+    if (pos.history_size < 0 || pos.history_size > KEY_HISTORY_SIZE) return false;
+    if (pos.ep_square) {
+        int behind = pos.ep_square ^ 16, own = pawn_code[pos.turn];
+        if (!is_on_board(pos.ep_square) || pos.square[pos.ep_square] != EMPTY ||
+            pos.square[behind] != pawn_code[pos.turn ^ 1] ||
+            (pos.square[behind - 1] != own && pos.square[behind + 1] != own))
+            return false;
+    }
+    return pos.key == compute_key(pos) && pos.pawn_key == compute_pawn_key(pos) &&
+           pos.material_key == compute_material_key(pos);
+}
+
+void trim_key_history(Position& pos, int keep) {
+    if (keep < 0) keep = 0;
+    if (pos.ply_clock > keep) pos.ply_clock = keep;
+    int drop = pos.history_size - keep;
+    if (drop <= 0) return;
+    std::memmove(pos.key_history, pos.key_history + drop, sizeof(uint64_t) * keep);
+    pos.history_size = keep;
+}

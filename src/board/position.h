@@ -13,6 +13,10 @@
 constexpr int PIECE_LIST_SIZE = 32;  // per side, the terminating 0 included
 constexpr int PAWN_LIST_SIZE = 16;
 constexpr int KEY_HISTORY_SIZE = 4096;
+// A FEN half-move clock is cut to this; any value above 100 counts the same.
+constexpr int FEN_CLOCK_LIMIT = 1024;
+// A game may fill key_history up to here; the rest is room for a search line.
+constexpr int GAME_HISTORY_LIMIT = KEY_HISTORY_SIZE - 512;
 
 // Castling rights (castle_flags).
 constexpr int CASTLE_WHITE_KING = 1;
@@ -85,6 +89,6 @@ uint64_t compute_material_key(const Position& pos);
 // from the squares and the state fields (list order within a kind aside).
 bool position_is_ok(const Position& pos);
 
-// Makes room on key_history for a long game: keeps only the keys a
-// repetition test can still reach (the last ply_clock ones, at most keep).
+// Makes room on key_history for a long game: keeps the last keep keys and
+// cuts ply_clock to keep, so a repetition scan never reaches below entry 0.
 void trim_key_history(Position& pos, int keep);

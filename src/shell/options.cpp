@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "bitbase/bitbase.h"
+#include "book/book.h"
+#include "search/threads.h"
 #include "shell/console.h"
+#include "shell/go.h"
 
 UciOption options[OPTION_COUNT] = {
     {"Bitbases", true, "true", "check", "", {}},
@@ -53,12 +57,11 @@ struct SideEffect {
 };
 
 const SideEffect SIDE_EFFECTS[] = {
-    // "Bitbases", "Bitbase Path", "Bitbase Cache": bitbase reload (bitbase).
-    // "OwnBook", "Book Path": book reopen (book).
+    {{"Bitbases", "Bitbase Path", "Bitbase Cache"}, bitbases_retry},
+    {{"OwnBook", "Book Path"}, book_open},
     {{"Log"}, apply_log},
-    // "Ponder", "Search Depth": go settings (search).
-    // "Max Threads": thread count (search).
-    // "Search Time": go setting (search).
+    {{"Ponder", "Search Depth", "Search Time"}, apply_go_options},
+    {{"Max Threads"}, set_thread_count},
     // "Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash": table size (search).
 };
 

@@ -6,6 +6,11 @@
 
 #include "shell/console.h"
 #include "params/writers.h"
+#include "search/driver.h"
+#include "search/thread.h"
+#include "search/threads.h"
+#include "search/trans.h"
+#include "shell/go.h"
 #include "shell/options.h"
 
 bool searching = false;
@@ -29,7 +34,7 @@ void command_isready(const char*) { print_line("readyok"); }
 
 void command_quit(const char*) {
     quit_requested = true;
-    // Wake every worker thread here, so that they see quit_requested (search).
+    wake_workers();
     end_process();
 }
 
@@ -42,33 +47,56 @@ void command_uci(const char*) {
 
 void command_setoption(const char* line) { handle_setoption(line); }
 
+void command_go(const char* line) { handle_go(line); }
+
+// Idle, "stop" and "ponderhit" release a held best move, if any.
+void release_bestmove(const char*) {
+    if (!bestmove_owed) return;
+    bestmove_owed = false;
+    print_bestmove();
+}
+
+// The search goes on under its normal rules, and its best move is no
+// longer held back.
+void ponderhit_searching(const char*) {
+    search_limits.infinite.store(false);
+    hold_bestmove = false;
+}
+
+void stop_searching(const char*) {
+    for (SearchThread& st : search_threads) st.stop_request.store(true);
+    hold_bestmove = false;
+}
+
+void command_ucinewgame(const char*) { trans_clear(); }
+
 // During a search the file is written at once and read when the search ends.
 void command_default(const char*) { run_parameter_command(false, searching); }
 void command_random(const char*) { run_parameter_command(true, searching); }
 
 struct CommandRow {
     const char* text;
-    bool prefix;                       // true: the line starts with text; false: it equals text
-    bool dropped_when_owed;            // ignored while a held bestmove waits for "stop"/"ponderhit"
-    void (*when_idle)(const char*);    // called with the whole line
+    bool prefix;                          // true: the line starts with text; false: it equals text
+    bool dropped_when_owed;               // ignored while a held bestmove waits for "stop"/"ponderhit"
+    void (*when_idle)(const char*);       // called with the whole line
     void (*when_searching)(const char*);  // nullptr: dropped while searching
 };
 
-// First match wins, so the order matters. "go", "position", "ucinewgame",
-// "stop", "ponderhit", "default" and "random" are added by their subsystems.
+// First match wins, so the order matters. "position" is added by its
+// subsystem.
 const CommandRow COMMANDS[] = {
     {"debug ", true, false, ignore_line, ignore_line},
     {"default", false, false, command_default, command_default},
     {"random", false, false, command_random, command_random},
-    // "go ": the go handler (search).
+    {"go ", true, true, command_go, nullptr},
     {"isready", false, false, command_isready, command_isready},
-    // "ponderhit" (search).
+    {"ponderhit", false, false, release_bestmove, ponderhit_searching},
     // "position ": handle_position (board).
     {"quit", false, false, command_quit, command_quit},
     {"setoption ", true, true, command_setoption, nullptr},
-    // "stop" (search).
+    {"stop", false, false, release_bestmove, stop_searching},
     {"uci", false, false, command_uci, command_uci},
-    // "ucinewgame": clear the transposition table (search).
+    {"ucinewgame", false, true, command_ucinewgame, nullptr},
 };
 
 bool matches(const CommandRow& row, const char* line) {

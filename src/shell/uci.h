@@ -6,9 +6,9 @@
 #include <atomic>
 
 // Command state, written by the main thread only.
-extern bool searching;       // a "go" is being carried out
-extern bool hold_bestmove;   // the search was "infinite" or "ponder" and no "stop"/"ponderhit" came yet
-extern bool bestmove_owed;   // the search ended while held: its bestmove line is still to print
+extern bool searching;      // a "go" is being carried out
+extern bool hold_bestmove;  // the search was "infinite" or "ponder" and no "stop"/"ponderhit" came yet
+extern bool bestmove_owed;  // the search ended while held: its bestmove line is still to print
 
 // Set only by "quit"; the workers read it when they wake.
 extern std::atomic<bool> quit_requested;

@@ -211,6 +211,17 @@ void generate_with_needs(int id) {
 
 int sides_kept(int table) { return tables[table].men == 1 ? 3 : 1; }
 
+bool write_table(int id, const char* folder) {
+    Table& t = tables[id];
+    int keep = sides_kept(id);
+    uint8_t* held[2] = {t.data[0], t.data[1]};
+    for (int s = 0; s < 2; s++)
+        if (!((keep >> s) & 1)) t.data[s] = nullptr;
+    bool ok = table_save(t, folder);
+    t.data[0] = held[0], t.data[1] = held[1];
+    return ok;
+}
+
 bool generate_table(const char* name) {
     int id = table_find(name);
     if (id < 0) return false;
@@ -233,16 +244,11 @@ bool generate_all(const char* folder, bool verbose) {
                 if (code_is_value(t.data[s][i]) && t.data[s][i] != CODE_DRAW && t.data[s][i] - 1 > max_dtm)
                     max_dtm = t.data[s][i] - 1;
         if (folder) {
-            int keep = sides_kept(id);
-            uint8_t* held[2] = {t.data[0], t.data[1]};
-            for (int s = 0; s < 2; s++)
-                if (!((keep >> s) & 1)) t.data[s] = nullptr;
-            bool ok = table_save(t, folder);
-            t.data[0] = held[0], t.data[1] = held[1];
-            if (!ok) {
+            if (!write_table(id, folder)) {
                 std::fprintf(stderr, "bitbases: cannot write %s into %s\n", t.name, folder);
                 return false;
             }
+            int keep = sides_kept(id);
             bytes += table_file_bytes(t, (keep & 1) + (keep >> 1));
         }
         if (verbose)

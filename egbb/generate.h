@@ -16,6 +16,9 @@ bool generate_all(const char* folder, bool verbose);
 // side left out is found at probe time by trying every move.
 int sides_kept(int table);
 
+// Writes a table in memory to its file in folder, keeping the sides above.
+bool write_table(int table, const char* folder);
+
 // Checks every position of a table in memory against its successors: a win in
 // n has a move to a loss in n - 1 and none quicker, a loss in n has only moves
 // to wins and the slowest is a win in n - 1, a draw has no move to a loss and

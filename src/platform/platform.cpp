@@ -1,1 +1,113 @@
-// Platform layer: filled in by the shell.
+#include "platform/platform.h"
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <ctime>
+
+namespace {
+
+// Looked at once: a console and a pipe are polled differently.
+struct ConsoleState {
+    bool initialised = false;
+    bool input_is_pipe = false;
+    HANDLE input = nullptr;
+};
+ConsoleState console;
+
+}  // namespace
+
+bool input_available() {
+    // Standard input is unbuffered, so the runtime never holds bytes that the
+    // handle would not report.
+    if (!console.initialised) {
+        console.initialised = true;
+        console.input = GetStdHandle(STD_INPUT_HANDLE);
+        DWORD mode = 0;
+        console.input_is_pipe = !GetConsoleMode(console.input, &mode);
+        if (!console.input_is_pipe) {
+            // Window and mouse events would count as pending input.
+            SetConsoleMode(console.input, mode & ~DWORD(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+            FlushConsoleInputBuffer(console.input);
+        }
+    }
+    if (console.input_is_pipe) {
+        DWORD waiting = 0;
+        // A failed peek means the pipe is closed: the next read sees the end.
+        if (!PeekNamedPipe(console.input, nullptr, 0, nullptr, &waiting, nullptr)) return true;
+        return waiting > 0;
+    }
+    DWORD events = 0;
+    GetNumberOfConsoleInputEvents(console.input, &events);
+    // A key stroke is two events, press and release.
+    return events > 1;
+}
+
+double wall_clock_seconds() { return double(GetTickCount()) / 1000.0; }
+
+double cpu_clock_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
+
+void* library_load(const char* file_name) { return reinterpret_cast<void*>(LoadLibraryA(file_name)); }
+
+LibraryFunction library_function(void* library, const char* name) {
+    if (!library) return nullptr;
+    return reinterpret_cast<LibraryFunction>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void library_unload(void* library) {
+    if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+int processor_count() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
+}
+
+#else
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+bool input_available() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(0, &readable);
+    timeval zero{0, 0};
+    // End of input also reads as "available": the next read then sees it.
+    return select(1, &readable, nullptr, nullptr, &zero) > 0;
+}
+
+double wall_clock_seconds() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return double(now.tv_sec) + double(now.tv_usec) * 0.000001;
+}
+
+double cpu_clock_seconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 0.000001;
+}
+
+void* library_load(const char* file_name) { return dlopen(file_name, RTLD_NOW); }
+
+LibraryFunction library_function(void* library, const char* name) {
+    if (!library) return nullptr;
+    return reinterpret_cast<LibraryFunction>(dlsym(library, name));
+}
+
+void library_unload(void* library) {
+    if (library) dlclose(library);
+}
+
+int processor_count() {
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? int(count) : 1;
+}
+
+#endif

@@ -1,0 +1,24 @@
+#pragma once
+// Attack queries and legality, computed on the fly from the mailbox, the
+// piece lists and the delta tables; nothing is cached in the position.
+#include <cstdint>
+
+#include "board/move.h"
+#include "board/position.h"
+
+// Checks against the side to move.
+struct CheckInfo {
+    int32_t checker_count;
+    int32_t checker_square[3];     // in the order found, then 0
+    int32_t checker_direction[3];  // unit step from the king toward a slider, 0 for a pawn or knight
+};
+
+// Whether a man of colour attacks square (empty or not).
+bool is_attacked(const Position& pos, int square, int colour);
+// Whether the man of colour on square shields its king from an enemy slider.
+bool is_pinned(const Position& pos, int square, int colour);
+void compute_check_info(CheckInfo& info, const Position& pos);
+// Whether the own king is safe after a pseudo-legal move. In check, only
+// moves of gen_evasions may be passed: a king step straight away from a
+// checking slider would pass the test.
+bool is_legal(const Position& pos, Move move);

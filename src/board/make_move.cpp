@@ -1,0 +1,264 @@
+#include "board/make_move.h"
+
+#include "eval/pst.h"
+
+// The three elementary updates carry all list work. UPDATE adds the
+// piece-square sums and the keys: make asks for them, unmake restores the
+// saved values instead.
+
+static inline int colour_of(int code) { return (code >> 1) & 1; }
+
+template <bool UPDATE>
+static inline void remove_man(Position& pos, int square) {
+    int code = pos.square[square];
+    int c = colour_of(code);
+    int k = kind12[code];
+    int index = pos.square_index[square];
+    pos.square[square] = EMPTY;
+    pos.square_index[square] = -1;
+    if (code & PAWN_BITS) {
+        int32_t* list = pos.pawn_list[c];
+        int n = pos.pawn_list_size[c];
+        for (int i = index; i < n - 1; i++) {
+            list[i] = list[i + 1];
+            pos.square_index[list[i]] = i;
+        }
+        list[n - 1] = 0;
+        pos.pawn_list_size[c] = n - 1;
+        pos.pawn_file[c][column_of(square)] ^= rank_bit[row_of(square) ^ rank_flip[c]];
+    } else {
+        int32_t* list = pos.piece_list[c];
+        int n = pos.piece_list_size[c];
+        for (int i = index; i < n - 1; i++) {
+            list[i] = list[i + 1];
+            pos.square_index[list[i]] = i;
+        }
+        list[n - 1] = 0;
+        pos.piece_list_size[c] = n - 1;
+    }
+    pos.man_count--;
+    pos.kind_count[k]--;
+    pos.material[c] -= piece_value[code];
+    if (UPDATE) {
+        const PstEntry& e = pst_entry(code, square);
+        pos.pst_opening -= e.opening;
+        pos.pst_endgame -= e.endgame;
+        uint64_t mk = man_key(code, square);
+        pos.key ^= mk;
+        if (code & PAWN_BITS) pos.pawn_key ^= mk;
+        pos.material_key ^= Random64[16 * k + pos.kind_count[k]];
+    }
+}
+
+template <bool UPDATE>
+static inline void add_man(Position& pos, int square, int code, int index) {
+    int c = colour_of(code);
+    int k = kind12[code];
+    pos.square[square] = code;
+    if (code & PAWN_BITS) {
+        int32_t* list = pos.pawn_list[c];
+        int n = pos.pawn_list_size[c];
+        for (int i = n - 1; i >= index; i--) {
+            list[i + 1] = list[i];
+            pos.square_index[list[i + 1]] = i + 1;
+        }
+        list[n + 1] = 0;
+        pos.pawn_list_size[c] = n + 1;
+        list[index] = square;
+        pos.pawn_file[c][column_of(square)] ^= rank_bit[row_of(square) ^ rank_flip[c]];
+    } else {
+        int32_t* list = pos.piece_list[c];
+        int n = pos.piece_list_size[c];
+        for (int i = n - 1; i >= index; i--) {
+            list[i + 1] = list[i];
+            pos.square_index[list[i + 1]] = i + 1;
+        }
+        list[n + 1] = 0;
+        pos.piece_list_size[c] = n + 1;
+        list[index] = square;
+    }
+    pos.square_index[square] = index;
+    if (UPDATE) {
+        const PstEntry& e = pst_entry(code, square);
+        pos.pst_opening += e.opening;
+        pos.pst_endgame += e.endgame;
+        uint64_t mk = man_key(code, square);
+        pos.key ^= mk;
+        if (code & PAWN_BITS) pos.pawn_key ^= mk;
+        pos.material_key ^= Random64[16 * k + pos.kind_count[k]];
+    }
+    pos.man_count++;
+    pos.kind_count[k]++;
+    pos.material[c] += piece_value[code];
+}
+
+template <bool UPDATE>
+static inline void move_man(Position& pos, int from, int to) {
+    int code = pos.square[from];
+    int index = pos.square_index[from];
+    pos.square[from] = EMPTY;
+    pos.square[to] = code;
+    pos.square_index[from] = -1;
+    pos.square_index[to] = index;
+    int c = colour_of(code);
+    if (code & PAWN_BITS) {
+        pos.pawn_list[c][index] = to;
+        pos.pawn_file[c][column_of(from)] ^= rank_bit[row_of(from) ^ rank_flip[c]];
+        pos.pawn_file[c][column_of(to)] ^= rank_bit[row_of(to) ^ rank_flip[c]];
+    } else {
+        pos.piece_list[c][index] = to;
+    }
+    if (UPDATE) {
+        const PstEntry& a = pst_entry(code, from);
+        const PstEntry& b = pst_entry(code, to);
+        pos.pst_opening += b.opening - a.opening;
+        pos.pst_endgame += b.endgame - a.endgame;
+        uint64_t mk = man_key(code, from) ^ man_key(code, to);
+        pos.key ^= mk;
+        if (code & PAWN_BITS) pos.pawn_key ^= mk;
+    }
+}
+
+// Rook squares of a castling move, by the king's target.
+static inline void castling_rook(int king_to, int& rook_from, int& rook_to) {
+    switch (king_to) {
+        case SQ_G1: rook_from = SQ_H1, rook_to = SQ_F1; break;
+        case SQ_C1: rook_from = SQ_A1, rook_to = SQ_D1; break;
+        case SQ_G8: rook_from = SQ_H8, rook_to = SQ_F8; break;
+        default: rook_from = SQ_A8, rook_to = SQ_D8; break;
+    }
+}
+
+void make_move(Position& pos, Move move, MoveUndo& undo) {
+    undo.captured = 0;
+    undo.turn = pos.turn;
+    undo.castle_flags = pos.castle_flags;
+    undo.ep_square = pos.ep_square;
+    undo.ply_clock = pos.ply_clock;
+    undo.last_capture_square = pos.last_capture_square;
+    undo.last_moved_piece = pos.last_moved_piece;
+    undo.pst_opening = pos.pst_opening;
+    undo.pst_endgame = pos.pst_endgame;
+    undo.key = pos.key;
+    undo.pawn_key = pos.pawn_key;
+    undo.material_key = pos.material_key;
+
+    int from = move_from(move), to = move_to(move);
+    int piece = pos.square[from];
+    int side = pos.turn;
+    pos.last_moved_piece = piece;
+
+    pos.key_history[pos.history_size++] = pos.key;
+    pos.turn ^= 1;
+
+    int flags = pos.castle_flags & castle_mask[from] & castle_mask[to];
+    pos.key ^= Random64[RANDOM_TURN] ^ castle_key[pos.castle_flags ^ flags];
+    pos.castle_flags = flags;
+
+    if (pos.ep_square) {
+        pos.key ^= ep_key(pos.ep_square);
+        pos.ep_square = 0;
+    }
+
+    if (piece & PAWN_BITS) {
+        // The en-passant square is only set when a capture onto it is possible.
+        if ((to == from + 32 || from == to + 32) &&
+            (pos.square[to - 1] == pawn_code[pos.turn] || pos.square[to + 1] == pawn_code[pos.turn])) {
+            pos.ep_square = (from + to) / 2;
+            pos.key ^= ep_key(pos.ep_square);
+        }
+        pos.ply_clock = 0;
+    } else {
+        pos.ply_clock++;
+    }
+    pos.last_capture_square = 0;
+
+    int capture_square = is_en_passant(move) ? to ^ 16 : to;
+    if (pos.square[capture_square]) {
+        undo.captured = 1;
+        undo.capture_square = capture_square;
+        undo.captured_piece = pos.square[capture_square];
+        undo.captured_index = pos.square_index[capture_square];
+        remove_man<true>(pos, capture_square);
+        pos.ply_clock = 0;
+        pos.last_capture_square = to;
+    }
+
+    if (!is_promotion(move)) {
+        move_man<true>(pos, from, to);
+        if (is_castling(move)) {
+            int rook_from, rook_to;
+            castling_rook(to, rook_from, rook_to);
+            move_man<true>(pos, rook_from, rook_to);
+        }
+        return;
+    }
+
+    undo.promo_pawn_index = pos.square_index[from];
+    remove_man<true>(pos, from);
+    int code = promotion_code(move);
+    // Behind the men of the same kind, so the list stays in descending order.
+    int j = pos.piece_list_size[side];
+    while (j > 0 && pos.square[pos.piece_list[side][j - 1]] < code) j--;
+    add_man<true>(pos, to, code, j);
+    pos.last_capture_square = to;
+}
+
+void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
+    int from = move_from(move), to = move_to(move);
+    int side = undo.turn;
+    if (is_castling(move)) {
+        int rook_from, rook_to;
+        castling_rook(to, rook_from, rook_to);
+        move_man<false>(pos, rook_to, rook_from);
+        move_man<false>(pos, to, from);
+    } else if (is_promotion(move)) {
+        remove_man<false>(pos, to);
+        add_man<false>(pos, from, pawn_code[side], undo.promo_pawn_index);
+    } else {
+        move_man<false>(pos, to, from);
+    }
+    if (undo.captured) add_man<false>(pos, undo.capture_square, undo.captured_piece, undo.captured_index);
+
+    pos.turn = undo.turn;
+    pos.castle_flags = undo.castle_flags;
+    pos.ep_square = undo.ep_square;
+    pos.ply_clock = undo.ply_clock;
+    pos.last_capture_square = undo.last_capture_square;
+    pos.last_moved_piece = undo.last_moved_piece;
+    pos.pst_opening = undo.pst_opening;
+    pos.pst_endgame = undo.pst_endgame;
+    pos.key = undo.key;
+    pos.pawn_key = undo.pawn_key;
+    pos.material_key = undo.material_key;
+    pos.history_size--;
+}
+
+void make_null_move(Position& pos, NullMoveUndo& saved) {
+    saved.turn = pos.turn;
+    saved.ep_square = pos.ep_square;
+    saved.ply_clock = pos.ply_clock;
+    saved.last_capture_square = pos.last_capture_square;
+    saved.last_moved_piece = pos.last_moved_piece;
+    saved.key = pos.key;
+    pos.key_history[pos.history_size++] = pos.key;
+    pos.key ^= Random64[RANDOM_TURN];
+    pos.turn ^= 1;
+    if (pos.ep_square) {
+        pos.key ^= ep_key(pos.ep_square);
+        pos.ep_square = 0;
+    }
+    pos.ply_clock = 0;
+    pos.last_capture_square = 0;
+    pos.last_moved_piece = 0;
+}
+
+void unmake_null_move(Position& pos, const NullMoveUndo& saved) {
+    pos.turn = saved.turn;
+    pos.ep_square = saved.ep_square;
+    pos.ply_clock = saved.ply_clock;
+    pos.last_capture_square = saved.last_capture_square;
+    pos.last_moved_piece = saved.last_moved_piece;
+    pos.key = saved.key;
+    pos.history_size--;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What differs between Linux and Windows, and nothing else: the input test,
+// the two clocks, shared-library loading and the processor count.
+
+// True when at least one more byte of standard input can be read without
+// waiting. Never blocks. Standard input must be unbuffered (start-up does it),
+// so that no byte sits in a stream buffer this test cannot see.
+bool input_available();
+
+// Seconds from an arbitrary origin; only differences are meaningful.
+double wall_clock_seconds();
+// User CPU time of the process in seconds (Linux); the runtime's processor
+// clock on Windows.
+double cpu_clock_seconds();
+
+// Shared libraries. A handle of nullptr means the library did not load; a
+// function of nullptr means the export was not found. Callers cast the
+// function to its real type.
+using LibraryFunction = void (*)();
+void* library_load(const char* file_name);
+LibraryFunction library_function(void* library, const char* name);
+// Releases a library from library_load; nullptr is ignored.
+void library_unload(void* library);
+
+// Processors online, at least 1.
+int processor_count();

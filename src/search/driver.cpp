@@ -1,0 +1,549 @@
+#include "search/driver.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/move.h"
+#include "eval/params.h"
+#include "platform/platform.h"
+#include "search/full_search.h"
+#include "search/sort.h"
+#include "search/thread.h"
+#include "search/threads.h"
+#include "search/trans.h"
+#include "shell/console.h"
+#include "shell/options.h"
+#include "shell/position_command.h"
+#include "shell/uci.h"
+
+MoveList root_list;
+int multipv_last = 0;
+PvDisplayLine pv_display[10];
+std::mutex pv_lock;
+
+namespace {
+
+// A root move that loses at least this much against the last iteration
+// counts as a fail low (bad_1).
+constexpr int BAD_MARGIN = 50;
+
+constexpr int MOVE_SENTINEL_VALUE = -32768;
+
+int last_search_threads = 1;
+
+bool is_master(int thread) { return thread == 0; }
+
+uint64_t total_nodes() {
+    uint64_t sum = 0;
+    for (int i = 0; i < last_search_threads; i++)
+        sum += search_threads[i].nodes.load(std::memory_order_relaxed);
+    return sum;
+}
+
+double total_nps() {
+    double sum = 0;
+    for (int i = 0; i < last_search_threads; i++)
+        sum += search_threads[i].nps.load(std::memory_order_relaxed);
+    return sum;
+}
+
+bool is_tactical_root_move(Move move, const Position& board) {
+    return board.square[move_to(move)] != EMPTY || is_promotion(move) || is_en_passant(move);
+}
+
+void print_pv_record(int k, int bound) {
+    const PvDisplayLine& r = pv_display[k];
+    const char* bound_text = bound == BOUND_LOWER ? " lowerbound" : bound == BOUND_UPPER ? " upperbound" : "";
+    if (r.mate != 0)
+        print_line("info multipv %d depth %d score mate %d%s time %.0f nodes %lld pv %s", k + 1, int(r.depth),
+                   int(r.mate), bound_text, r.time_ms, (long long)r.nodes, r.text);
+    else
+        print_line("info multipv %d depth %d score cp %d%s time %.0f nodes %lld pv %s", k + 1, int(r.depth),
+                   int(r.value), bound_text, r.time_ms, (long long)r.nodes, r.text);
+}
+
+// A root pass searches with this thread's window; false once the thread was
+// abandoned (the pass's value then means nothing).
+bool run_pass(int thread, int depth) {
+    SearchThread& st = search_threads[thread];
+    int alpha, beta;
+    aspiration_window(depth, st.last_value, alpha, beta);
+    bool short_mode = params.use_short_search && depth <= params.short_search_depth;
+    search_root(thread, depth, alpha, beta, short_mode);
+    if (st.aborted) return false;
+    update_thread_time(thread);
+    return true;
+}
+
+void worker_deepening(int thread) {
+    SearchThread& st = search_threads[thread];
+    for (int depth = 1; depth <= MAX_DEPTH; depth++) {
+        st.depth = depth;
+        st.abortable = true;
+        st.board = game_position;
+        if (!run_pass(thread, depth)) return;
+        st.last_value = st.best_lines[0].value;
+    }
+}
+
+void master_deepening() {
+    SearchThread& st = search_threads[0];
+    for (int depth = 1; depth <= MAX_DEPTH; depth++) {
+        st.pv_index = 0;
+        if (multipv_last < 0) continue;  // no root move: nothing to search
+        if (params.display_depth_start) print_line("info depth %d", depth);
+        for (;;) {
+            st.depth = depth;
+            st.bad_1 = false;
+            st.change = false;
+            st.board = game_position;
+            if (!run_pass(0, depth)) return;
+
+            if (params.display_depth_end && st.pv_index == multipv_last)
+                print_line("info depth %d time %.0f nodes %lld nps %.0f", depth, st.elapsed * 1000,
+                           (long long)total_nodes(), total_nps());
+
+            st.abortable = true;
+            if (depth == 1) {
+                if (st.root_moves.count >= 2 &&
+                    st.root_moves.value[0] >= st.root_moves.value[1] + params.easy_search_threshold)
+                    st.easy = true;
+            } else if (params.use_bad) {
+                st.bad_2 = st.bad_1;
+                st.bad_1 = false;
+            }
+            st.last_value = st.best_lines[0].value;
+
+            const SearchLimits& limits = search_limits;
+            if (limits.depth_limited && st.pv_index >= multipv_last && depth >= limits.depth_limit)
+                st.stop_now = true;
+            if (limits.time_limited) {
+                double budget = limits.time_limit_1;
+                if (st.elapsed >= budget && !st.bad_2) st.stop_now = true;
+                if (params.use_easy && st.elapsed >= budget * params.easy_search_ratio && st.easy)
+                    st.stop_now = true;
+                if (params.use_early_search && st.elapsed >= budget * params.early_search_ratio && !st.bad_2 &&
+                    !st.change)
+                    st.stop_now = true;
+            }
+            if (st.stop_request.load() || (st.stop_now && !limits.infinite.load())) return;
+
+            st.pv_index++;
+            if (st.pv_index > multipv_last) break;
+        }
+    }
+}
+
+bool move_in_list(Move move, const MoveList& list) {
+    for (int i = 0; i < list.count; i++)
+        if (list.move[i] == move) return true;
+    return false;
+}
+
+void build_root_list() {
+    const Position& pos = game_position;
+    CheckInfo checks;
+    compute_check_info(checks, pos);
+    root_list.count = 0;
+    if (checks.checker_count > 0) {
+        gen_legal_evasions(root_list, pos, checks);
+    } else {
+        gen_all_moves(root_list, pos);
+        filter_legal(root_list, pos);
+    }
+    if (!search_limits.searchmoves_given) return;
+    // Keep only the listed moves, in their order; a list naming none of the
+    // root moves is ignored rather than leaving nothing to play.
+    int kept = 0;
+    for (int i = 0; i < root_list.count; i++)
+        if (move_in_list(root_list.move[i], search_limits.searchmoves)) kept++;
+    if (kept == 0) return;
+    int n = 0;
+    for (int i = 0; i < root_list.count; i++)
+        if (move_in_list(root_list.move[i], search_limits.searchmoves)) root_list.move[n++] = root_list.move[i];
+    root_list.count = n;
+}
+
+}  // namespace
+
+int searched_thread_count() { return last_search_threads; }
+
+void reset_search_state() {
+    search_limits.infinite.store(false);
+    search_limits.depth_limited = false;
+    search_limits.depth_limit = 0;
+    search_limits.time_limited = false;
+    search_limits.time_limit_1 = 0;
+    search_limits.time_limit_2 = 0;
+    search_limits.searchmoves_given = false;
+    search_limits.searchmoves.count = 0;
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+        SearchThread& st = search_threads[i];
+        st.pv_index = 0;
+        search_thread_reset(i);
+        for (BestLine& line : st.best_lines) {
+            line.move = line.value = line.bound = line.depth = 0;
+            line.pv[0] = 0;
+        }
+        st.timer_running = false;
+    }
+    root_list.count = 0;
+}
+
+void start_search() {
+    // 1-2. Display records and MultiPV.
+    std::memset(pv_display, 0, sizeof pv_display);
+    multipv_last = option_int_in_range("MultiPV") - 1;
+    last_search_threads = thread_count;
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_threads[i].pv_index = 0;
+
+    // 4-5. Root moves.
+    build_root_list();
+
+    // 6-7.
+    if (multipv_last >= root_list.count) multipv_last = root_list.count - 1;
+    if (root_list.count < 2) {
+        search_limits.depth_limited = true;
+        search_limits.depth_limit = 4;
+    }
+
+    // 8-11.
+    trans_new_search();
+    bool helpers = thread_count > 1 && root_list.count > 0;
+    if (helpers) wake_workers();
+    iterative_deepening(0);
+    if (helpers) stop_and_wait_workers();
+}
+
+void iterative_deepening(int thread) {
+    SearchThread& st = search_threads[thread];
+    st.aborted = false;
+    st.root_moves = root_list;
+    st.board = game_position;
+    start_thread_timer(thread);
+    clear_ordering_tables(thread);
+    order_root_moves(thread);
+
+    if (is_master(thread))
+        master_deepening();
+    else
+        worker_deepening(thread);
+    // After an abort the time of the abandoned pass still counts.
+    update_thread_time(thread);
+}
+
+void order_root_moves(int thread) {
+    SearchThread& st = search_threads[thread];
+    MoveList& list = st.root_moves;
+    const Position& board = st.board;
+    // Ascending from-square, to-square, promotion piece.
+    for (int i = 0; i < list.count; i++)
+        list.value[i] = int16_t(-((list.move[i] & 0x0FFF) * 4 + ((list.move[i] >> 12) & 3)));
+    sort_root_moves(list);
+    if (list.count < 2) return;
+
+    int hash_move = params.use_trans_table ? trans_probe_move(board.key) : 0;
+    for (int i = 0; i < list.count; i++) {
+        Move move = list.move[i];
+        int value;
+        if (move == hash_move)
+            value = 32766;
+        else if (is_tactical_root_move(move, board))
+            value = capture_order_value(move, board);
+        else if (move == st.killers[0][0])
+            value = 4;
+        else if (move == st.killers[0][1])
+            value = 3;
+        else
+            value = st.history[history_index(move, board)] - 24000;
+        list.value[i] = int16_t(value);
+    }
+    sort_root_moves(list);
+}
+
+void aspiration_window(int depth, int last_value, int& alpha, int& beta) {
+    if (depth < 3) {
+        alpha = -VALUE_INFINITE;
+        beta = VALUE_INFINITE;
+    } else if (last_value == 0) {
+        alpha = -1;
+        beta = 1;
+    } else {
+        alpha = last_value - params.window_size;
+        beta = last_value + params.window_size;
+    }
+}
+
+int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
+    SearchThread& st = search_threads[thread];
+    Position& board = st.board;
+    MoveList& list = st.root_moves;
+
+    // 1. The root node counts; it never polls.
+    count_node(st);
+    st.poll_countdown--;
+
+    // 2.
+    if (st.pv_index == 0)
+        for (int i = 0; i < list.count; i++) list.value[i] = int16_t(VALUE_NONE);
+    int best = VALUE_NONE;
+    int old_alpha = alpha;
+
+    CheckInfo checks;
+    compute_check_info(checks, board);
+    bool in_check = checks.checker_count > 0;
+
+    Move child_pv[MAX_PV];
+    for (int p = 0; p < list.count; p++) {
+        Move move = list.move[p];
+
+        // 3.1 Lines already chosen in earlier passes are not searched again.
+        bool taken = false;
+        for (int k = 0; k < st.pv_index; k++)
+            if (st.best_lines[k].pv[0] == move) taken = true;
+        if (taken) continue;
+
+        // 3.2-3.3
+        st.root_depth = depth;
+        st.root_move = move;
+        st.root_move_pos = p;
+        st.root_move_count = list.count;
+        if (is_master(thread) && params.display_currmove) {
+            update_thread_time(thread);
+            if (st.elapsed >= 1.0) {
+                char text[8];
+                move_to_text(move, text, sizeof text);
+                print_line("info currmove %s currmovenumber %d", text, p + 1);
+            }
+        }
+
+        // 3.4-3.6 Extensions, then the late-move reduction.
+        bool single_reply = in_check && list.count == 1;
+        bool child_flag = false;
+        int child_depth = new_depth(depth, move, board, single_reply, true, false, child_flag);
+        bool reduced = false;
+        if (p >= 11 && !short_mode && depth >= 3 && child_depth < depth && board.square[move_to(move)] == EMPTY &&
+            !is_promotion(move) && !is_en_passant(move)) {
+            child_depth--;
+            reduced = true;
+        }
+
+        // 3.7-3.9
+        MoveUndo undo;
+        make_move(board, move, undo);
+        child_pv[0] = 0;
+        int value;
+        if (best == VALUE_NONE || short_mode) {
+            value = -full_search(board, -beta, -alpha, child_depth, 1, child_pv, NODE_PV, child_flag, thread);
+            if (!st.aborted) {
+                if (value <= alpha) {
+                    value = -full_search(board, -alpha, VALUE_INFINITE, child_depth, 1, child_pv, NODE_PV,
+                                         child_flag, thread);
+                    alpha = -VALUE_INFINITE;
+                    old_alpha = -VALUE_INFINITE;
+                } else if (value >= beta) {
+                    value = -full_search(board, -VALUE_INFINITE, -beta, child_depth, 1, child_pv, NODE_PV,
+                                         child_flag, thread);
+                    beta = VALUE_INFINITE;
+                }
+            }
+        } else {
+            value = -full_search(board, -alpha - 1, -alpha, child_depth, 1, child_pv, NODE_CUT, child_flag, thread);
+            if (!st.aborted && value > alpha) {
+                st.change = true;
+                st.easy = false;
+                st.stop_now = false;
+                value = -full_search(board, -VALUE_INFINITE, -alpha, child_depth + (reduced ? 1 : 0), 1, child_pv,
+                                     NODE_PV, child_flag, thread);
+                if (value >= beta) beta = VALUE_INFINITE;
+            }
+        }
+
+        // 3.10 An abandoned search leaves the best lines as they were.
+        unmake_move(board, move, undo);
+        if (st.aborted) return best;
+        list.value[p] = int16_t(value);
+
+        // 3.11
+        if (value > best) {
+            if (best == VALUE_NONE || value > alpha) {
+                BestLine& line = st.best_lines[st.pv_index];
+                line.move = move;
+                line.value = value;
+                line.bound = value >= beta ? BOUND_LOWER : value <= alpha ? BOUND_UPPER : BOUND_EXACT;
+                line.depth = depth;
+                line.pv[0] = move;
+                int n = 0;
+                while (n < MAX_PV - 2 && child_pv[n]) {
+                    line.pv[n + 1] = child_pv[n];
+                    n++;
+                }
+                line.pv[n + 1] = 0;
+                update_pv(thread);
+            }
+            best = value;
+            if (value > alpha && !short_mode) alpha = value;
+        }
+    }
+
+    // 4-6.
+    sort_root_moves(list);
+    if (params.use_trans_table && old_alpha < best && best < beta)
+        store_pv_line(st.best_lines[st.pv_index].pv, board);
+    Move best_move = Move(st.best_lines[0].move);
+    if (best_move && st.best_lines[0].depth == depth && !is_tactical_root_move(best_move, board))
+        history_good(best_move, board, depth, 0, thread);
+    return best;
+}
+
+int mate_in_moves(int value) {
+    if (value < -VALUE_MATE_BOUND) return -((value + VALUE_MATE + (value < -VALUE_MATE ? 1 : 0)) >> 1);
+    if (value > VALUE_MATE_BOUND) return (VALUE_MATE + 1 - value) / 2;
+    return 0;
+}
+
+void pv_to_text(const Move* pv, char* text, int size) {
+    int used = 0;
+    text[0] = '\0';
+    for (int i = 0; i < MAX_PV && pv[i] != MOVE_NONE && pv[i] != MOVE_NULL; i++) {
+        // A move is written only when 6 characters of room remain.
+        if (size - used < 6 + (used > 0 ? 1 : 0)) break;
+        if (used > 0) text[used++] = ' ';
+        used += move_to_text(pv[i], text + used, size - used);
+    }
+    text[used] = '\0';
+}
+
+void update_pv(int thread) {
+    SearchThread& st = search_threads[thread];
+    update_thread_time(thread);
+    std::lock_guard<std::mutex> lock(pv_lock);
+    const BestLine& line = st.best_lines[st.pv_index];
+
+    if (is_master(thread) && params.display_best) {
+        PvDisplayLine record;
+        pv_to_text(line.pv, record.text, PV_TEXT_SIZE);
+        record.mate = mate_in_moves(line.value);
+        record.depth = line.depth;
+        record.value = line.value;
+        record.time_ms = st.elapsed * 1000;
+        record.nodes = st.nodes.load(std::memory_order_relaxed);
+
+        int index = st.pv_index;
+        if (index > 0) {
+            int at = index;
+            for (int k = 0; k < index; k++)
+                if (pv_display[k].value < record.value) {
+                    at = k;
+                    break;
+                }
+            for (int k = index; k > at; k--) pv_display[k] = pv_display[k - 1];
+            index = at;
+        }
+        pv_display[index] = record;
+
+        if (line.depth > 1 || st.pv_index == multipv_last)
+            for (int k = 0; k <= multipv_last; k++) print_pv_record(k, line.bound);
+    }
+
+    if (is_master(thread) && params.use_bad && line.depth > 1) {
+        if (line.value <= st.last_value - BAD_MARGIN) {
+            st.bad_1 = true;
+            st.easy = false;
+            st.stop_now = false;
+        } else {
+            st.bad_1 = false;
+        }
+    }
+}
+
+void store_pv_line(const Move* pv, Position& board) {
+    Move move = pv[0];
+    if (move == MOVE_NONE || move == MOVE_NULL) return;
+    MoveUndo undo;
+    make_move(board, move, undo);
+    store_pv_line(pv + 1, board);
+    unmake_move(board, move, undo);
+    trans_store(board.key, move, DEPTH_MOVE_ONLY, BOUND_NONE, -VALUE_MATE);
+}
+
+void sort_root_moves(MoveList& list) {
+    int n = list.count;
+    if (n < 2) return;
+    // Insertion from the second-to-last element down to the first; the
+    // guard slot stands after the last move when the list has room.
+    for (int i = n - 2; i >= 0; i--) {
+        Move move = list.move[i];
+        int16_t value = list.value[i];
+        int j = i;
+        while (j + 1 < n && list.value[j + 1] > value) {
+            list.move[j] = list.move[j + 1];
+            list.value[j] = list.value[j + 1];
+            j++;
+        }
+        list.move[j] = move;
+        list.value[j] = value;
+    }
+}
+
+void periodic_check(int thread) {
+    SearchThread& st = search_threads[thread];
+    // 1. Statistics once a second.
+    update_thread_time(thread);
+    if (params.display_stats && st.elapsed >= st.last_stats_time + 1.0) {
+        st.last_stats_time = st.elapsed;
+        print_stats();
+    }
+
+    // 2. Commands that arrived meanwhile ("stop", "ponderhit", "isready", ...).
+    if (params.use_event && !st.stop_request.load())
+        while (input_available()) {
+            process_command();
+            if (st.stop_request.load()) break;
+        }
+
+    // 3-4. Limits.
+    const SearchLimits& limits = search_limits;
+    if (limits.depth_limited && st.root_depth > limits.depth_limit) st.stop_now = true;
+    if (limits.time_limited) {
+        if (st.elapsed >= limits.time_limit_2) st.stop_now = true;
+        if (st.elapsed >= limits.time_limit_1 && !st.bad_1 && !st.bad_2 &&
+            (!params.use_extension || st.root_move_pos == 0))
+            st.stop_now = true;
+    }
+
+    // 5. The master is abandoned only once its first pass is complete.
+    if (st.abortable && (st.stop_request.load() || (st.stop_now && !limits.infinite.load()))) abort_search(thread);
+}
+
+void print_stats() {
+    print_line("info time %.0f nodes %lld nps %.0f", search_threads[0].elapsed * 1000, (long long)total_nodes(),
+               total_nps());
+    print_line("info hashfull %.0f", trans_hashfull());
+}
+
+void print_bestmove() {
+    print_stats();
+    // The deepest line wins; then the greater value; then the lower thread.
+    int chosen = 0;
+    for (int i = 1; i < last_search_threads; i++) {
+        const BestLine& a = search_threads[i].best_lines[0];
+        const BestLine& b = search_threads[chosen].best_lines[0];
+        if (a.depth > b.depth || (a.depth == b.depth && a.value > b.value)) chosen = i;
+    }
+    const BestLine& line = search_threads[chosen].best_lines[0];
+    if (line.move == MOVE_NONE || line.depth == 0) {
+        // No legal move at the root (or no line at all): the protocol's null move.
+        print_line("bestmove 0000");
+        return;
+    }
+    char best[8], ponder[8];
+    move_to_text(Move(line.move), best, sizeof best);
+    if (line.pv[0] == line.move && line.pv[1] != MOVE_NONE && line.pv[1] != MOVE_NULL) {
+        move_to_text(line.pv[1], ponder, sizeof ponder);
+        print_line("bestmove %s ponder %s", best, ponder);
+    } else {
+        print_line("bestmove %s", best);
+    }
+}

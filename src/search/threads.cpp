@@ -1,0 +1,85 @@
+#include "search/threads.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/platform.h"
+#include "search/driver.h"
+#include "search/thread.h"
+#include "shell/options.h"
+#include "shell/uci.h"
+
+int thread_count = 1;
+
+namespace {
+
+// Wake-up record of one worker: a counter of pending wake-ups guarded by
+// its own mutex, so a wake-up given while the worker is still running is
+// seen when it goes back to wait.
+struct Worker {
+    std::mutex wake_mutex;
+    std::condition_variable wake_cond;
+    int wake_count = 0;
+};
+
+Worker workers[MAX_SEARCH_THREADS];
+int created = 0;
+
+// Workers are searching for thread_count of the search that woke them.
+int active_workers = 0;
+
+void worker_main(int i) {
+    Worker& worker = workers[i];
+    std::unique_lock<std::mutex> lock(worker.wake_mutex);
+    for (;;) {
+        worker.wake_cond.wait(lock, [&] { return worker.wake_count > 0; });
+        worker.wake_count--;
+        lock.unlock();
+        if (quit_requested.load()) return;
+        iterative_deepening(i);
+        search_threads[i].finished.store(true);
+        lock.lock();
+    }
+}
+
+}  // namespace
+
+void set_thread_count() {
+    int n = option_int("Max Threads");
+    int processors = processor_count();
+    if (n > processors) n = processors;
+    if (n > MAX_SEARCH_THREADS) n = MAX_SEARCH_THREADS;
+    if (n < 1) n = 1;
+    if (created > 0 && n > created + 1) n = created + 1;
+    thread_count = n;
+}
+
+void create_workers() {
+    for (int i = 1; i < thread_count; i++) {
+        workers[i].wake_count = 0;
+        // Never joined: the process exit ends them.
+        std::thread(worker_main, i).detach();
+        created = i;
+    }
+}
+
+int workers_created() { return created; }
+
+void wake_workers() {
+    // Quit wakes every created worker, a search only those taking part.
+    int last = quit_requested.load() ? created : thread_count - 1;
+    active_workers = quit_requested.load() ? 0 : thread_count - 1;
+    for (int i = 1; i <= last; i++) {
+        std::lock_guard<std::mutex> lock(workers[i].wake_mutex);
+        workers[i].wake_count++;
+        workers[i].wake_cond.notify_one();
+    }
+}
+
+void stop_and_wait_workers() {
+    for (int i = 1; i <= active_workers; i++) search_threads[i].stop_request.store(true);
+    for (int i = 1; i <= active_workers; i++)
+        while (!search_threads[i].finished.load()) std::this_thread::yield();
+    active_workers = 0;
+}

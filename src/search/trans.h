@@ -1,0 +1,80 @@
+#pragma once
+// The shared transposition table: clusters of 4 slots of 16 bytes, probed
+// and stored by every search thread without a lock. Each slot is two 64-bit
+// words accessed with relaxed atomics, so a torn slot is possible but no
+// access is a data race; the search treats every entry as a hint and tests
+// its move for legality before playing it.
+#include <atomic>
+#include <cstdint>
+
+#include "board/move.h"
+
+// Value scale (centipawns, side to move's view).
+constexpr int VALUE_MATE = 30000;
+constexpr int VALUE_MATE_BOUND = 29744;  // beyond: mate scores
+constexpr int VALUE_WIN_BOUND = 3000;    // between this and the mate bound: distance-adjusted wins
+constexpr int VALUE_NONE = -32767;       // no value found yet
+constexpr int VALUE_INFINITE = 30000;    // window bound
+
+constexpr int DEPTH_MOVE_ONLY = -127;
+constexpr int DEPTH_EMPTY = -128;
+
+constexpr int BOUND_NONE = 0;
+constexpr int BOUND_UPPER = 1;
+constexpr int BOUND_LOWER = 2;
+constexpr int BOUND_EXACT = 3;
+
+// One slot: `key`, then a data word holding, from the low bits, move (16),
+// depth (8, signed), date_bound (8: date in bits 4-7, bound in bits 0-1),
+// value (16, signed), reserved (16).
+struct TransEntry {
+    std::atomic<uint64_t> key;
+    std::atomic<uint64_t> data;
+};
+
+struct TransTable {
+    TransEntry* entries;
+    uint32_t entry_count;  // 2^k + 3
+    uint32_t mask;         // 2^k - 1
+    int date;              // 0..15
+    int age[16];
+    std::atomic<int32_t> filled;
+};
+
+extern TransTable trans_table;
+
+// The decoded fields of one slot.
+struct TransData {
+    int move;
+    int depth;
+    int date;
+    int bound;
+    int value;
+};
+
+// Megabytes wanted from the options "Dynamic Hash", "Nodes Per Second",
+// "Seconds Per Move" and "Hash", before clamping.
+int64_t trans_requested_megabytes();
+// Slots (a power of two, before the 3 extra) of the table for a request:
+// clamped to 8..1024 MB comparing as unsigned, then rounded down to a
+// power of two.
+uint64_t trans_slots_for(int64_t megabytes);
+// Clamps to 8..1024 (as unsigned), allocates the largest power-of-two table
+// not above it (halving while the allocation fails), prints "hash: %d MB"
+// and clears it.
+void trans_allocate(int64_t megabytes);
+// trans_allocate(trans_requested_megabytes()).
+void trans_resize();
+void trans_clear();
+void trans_new_search();
+
+bool trans_probe(uint64_t key, TransData& found);
+int trans_probe_move(uint64_t key);
+// value already in stored form (value_to_trans).
+void trans_store(uint64_t key, int move, int depth, int bound, int value);
+
+int value_to_trans(int value, int height);
+int value_from_trans(int stored, int height);
+
+// Per mille of the slots written during the current search.
+double trans_hashfull();

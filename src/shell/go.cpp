@@ -1,0 +1,199 @@
+#include "shell/go.h"
+
+#include <cstring>
+
+#include "board/move.h"
+#include "params/reader.h"
+#include "search/driver.h"
+#include "search/thread.h"
+#include "search/threads.h"
+#include "shell/console.h"
+#include "shell/options.h"
+#include "shell/position_command.h"
+#include "shell/uci.h"
+
+int go_search_depth = 0;
+int go_search_time = 0;
+bool go_ponder = false;
+
+namespace {
+
+// A fixed move time is cut by this much (at most half of it) so that the
+// best move reaches the GUI inside the time it gave: the clock is read only
+// every few thousand nodes and the workers still have to stop.
+constexpr double MOVE_TIME_MARGIN = 0.040;
+
+// mate n asks for 2n - 1 plies; far beyond the deepest iteration anyway.
+constexpr int MAX_MATE_MOVES = 1000;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Next word of text from *at: sets begin/length and moves *at past it.
+// False at the end of the text.
+bool next_word(const char*& at, const char*& begin, size_t& length) {
+    while (is_blank(*at)) at++;
+    if (!*at) return false;
+    begin = at;
+    while (*at && !is_blank(*at)) at++;
+    length = size_t(at - begin);
+    return true;
+}
+
+bool word_is(const char* begin, size_t length, const char* keyword) {
+    return std::strlen(keyword) == length && std::strncmp(begin, keyword, length) == 0;
+}
+
+// The moves after "searchmoves": four characters each, a fifth when it is
+// not a blank, converted in pos; more than the list holds are dropped.
+void read_searchmoves(const char* at, const Position& pos, MoveList& list) {
+    list.count = 0;
+    for (;;) {
+        while (is_blank(*at)) at++;
+        if (!*at) return;
+        char text[6] = {0};
+        int n = 0;
+        while (n < 4 && at[n]) {
+            text[n] = at[n];
+            n++;
+        }
+        if (n == 4 && at[4] && !is_blank(at[4])) {
+            text[4] = at[4];
+            n = 5;
+        }
+        at += n;
+        if (list.count < MAX_MOVES) {
+            list.move[list.count] = text_to_move(text, pos);
+            list.value[list.count] = 0;
+            list.count++;
+        }
+    }
+}
+
+}  // namespace
+
+void apply_go_options() {
+    go_search_depth = option_int("Search Depth");
+    go_search_time = option_int("Search Time");
+    go_ponder = option_bool("Ponder");
+}
+
+void parse_go(const char* line, const Position& pos, GoCommand& go) {
+    go.wtime = go.btime = go.winc = go.binc = -1;
+    go.depth = go.mate = go.movestogo = go.movetime = -1;
+    go.infinite = go.ponder = false;
+    go.searchmoves_given = false;
+    go.searchmoves.count = 0;
+
+    struct NumberWord {
+        const char* keyword;
+        int* value;
+    };
+    const NumberWord numbers[] = {
+        {"binc", &go.binc},   {"btime", &go.btime},         {"depth", &go.depth},
+        {"mate", &go.mate},   {"movestogo", &go.movestogo}, {"movetime", &go.movetime},
+        {"winc", &go.winc},   {"wtime", &go.wtime},
+    };
+
+    const char* at = line;
+    const char* word;
+    size_t length;
+    if (!next_word(at, word, length)) return;  // "go" itself
+    while (next_word(at, word, length)) {
+        if (word_is(word, length, "infinite")) {
+            go.infinite = true;
+        } else if (word_is(word, length, "ponder")) {
+            go.ponder = true;
+        } else if (word_is(word, length, "searchmoves")) {
+            go.searchmoves_given = true;
+            read_searchmoves(at, pos, go.searchmoves);
+            // The words go on being read over the moves: a keyword written
+            // after them still counts.
+        } else if (word_is(word, length, "nodes")) {
+            const char* value;
+            size_t value_length;
+            next_word(at, value, value_length);  // no node limit: read and dropped
+        } else {
+            for (const NumberWord& number : numbers) {
+                if (!word_is(word, length, number.keyword)) continue;
+                const char* value;
+                size_t value_length;
+                if (next_word(at, value, value_length)) *number.value = parse_int(value);
+                break;
+            }
+        }
+    }
+}
+
+GoLimits compute_go_limits(const GoCommand& go, bool white_to_move) {
+    GoLimits limits{};
+
+    // Depth: "Search Depth" overrides the line; mate n means 2n - 1 plies.
+    int depth = go_search_depth > 0 ? go_search_depth : go.depth;
+    if (depth >= 0) {
+        limits.depth_limited = true;
+        limits.depth_limit = depth;
+    } else if (go.mate >= 0) {
+        limits.depth_limited = true;
+        limits.depth_limit = 2 * (go.mate < MAX_MATE_MOVES ? go.mate : MAX_MATE_MOVES) - 1;
+    }
+
+    double time = (white_to_move ? go.wtime : go.btime) / 1000.0;
+    double inc = (white_to_move ? go.winc : go.binc) / 1000.0;
+    bool time_given = (white_to_move ? go.wtime : go.btime) >= 0;
+    int moves_to_go = go.movestogo >= 1 && go.movestogo <= 30 ? go.movestogo : 30;
+
+    double move_time = go_search_time > 0 ? double(go_search_time) : go.movetime / 1000.0;
+    bool move_time_given = go_search_time > 0 || go.movetime >= 0;
+    if (move_time_given) {
+        double margin = move_time / 2 < MOVE_TIME_MARGIN ? move_time / 2 : MOVE_TIME_MARGIN;
+        limits.time_limited = true;
+        limits.time_limit_2 = move_time - margin;
+        limits.time_limit_1 = 5 * move_time;
+    } else if (time_given) {
+        double tmax = 0.95 * time - 1.0;
+        if (tmax < 0) tmax = 0;
+        if (inc < 0) inc = 0;
+        double total = tmax + (moves_to_go - 1) * inc;
+        double alloc = total / moves_to_go;
+        if (go_ponder) alloc *= 1.25;
+        limits.time_limit_1 = alloc < tmax ? alloc : tmax;
+        double half = total / 2;
+        double longest = limits.time_limit_1 > half ? limits.time_limit_1 : half;
+        limits.time_limit_2 = tmax < longest ? tmax : longest;
+        limits.time_limited = true;
+    }
+
+    limits.infinite = go.infinite || go.ponder;
+    return limits;
+}
+
+void handle_go(const char* line) {
+    static GoCommand go;  // holds a move list: kept off the stack
+    parse_go(line, game_position, go);
+
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_thread_reset(i);
+
+    GoLimits limits = compute_go_limits(go, game_position.turn == WHITE);
+    search_limits.depth_limited = limits.depth_limited;
+    search_limits.depth_limit = limits.depth_limit;
+    search_limits.time_limited = limits.time_limited;
+    search_limits.time_limit_1 = limits.time_limit_1;
+    search_limits.time_limit_2 = limits.time_limit_2;
+    search_limits.searchmoves_given = go.searchmoves_given;
+    search_limits.searchmoves = go.searchmoves;
+    search_limits.infinite = limits.infinite;
+
+    searching = true;
+    bestmove_owed = false;
+    hold_bestmove = limits.infinite;
+
+    start_search();
+
+    for (int i = 0; i < searched_thread_count(); i++) update_thread_time(i);
+
+    searching = false;
+    // A "default" or "random" during the search wrote its file; read it now.
+    finish_pending_parameter_read();
+    bestmove_owed = hold_bestmove;
+    if (!bestmove_owed) print_bestmove();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The "go" command: its words, the search limits and the time budget drawn
+// from them, then the search and its best move (printed or held).
+
+#include "board/movegen.h"
+#include "board/position.h"
+
+// Working copies of "Search Depth", "Search Time" (seconds) and "Ponder".
+// Only a setoption naming them changes them: until then they are 0, 0 and
+// false whatever the option table's defaults say.
+extern int go_search_depth;
+extern int go_search_time;
+extern bool go_ponder;
+
+// Called by the setoption handler for the three options above.
+void apply_go_options();
+
+// What one "go" line said. Numbers stand at -1 when absent, also when a
+// keyword ends the line without its value.
+struct GoCommand {
+    int wtime, btime, winc, binc;  // milliseconds
+    int depth, mate, movestogo, movetime;
+    bool infinite, ponder;
+    bool searchmoves_given;
+    MoveList searchmoves;  // at most 256; text that is not a move gives code 0
+};
+
+// Reads the words after "go"; move texts are read in pos.
+void parse_go(const char* line, const Position& pos, GoCommand& go);
+
+// The limits of one search, in seconds.
+struct GoLimits {
+    bool depth_limited;
+    int depth_limit;
+    bool time_limited;
+    double time_limit_1;  // normal budget
+    double time_limit_2;  // hard limit
+    bool infinite;
+};
+
+// Budget for the side to move (white when white_to_move) from the go words
+// and the working copies of the options.
+GoLimits compute_go_limits(const GoCommand& go, bool white_to_move);
+
+// The whole command: reset every search thread, set the limits, search,
+// then print the best move or hold it for "stop" / "ponderhit".
+void handle_go(const char* line);

@@ -1,0 +1,277 @@
+#pragma once
+// Runs the engine as a real child process for protocol tests: its own fresh
+// temporary working directory, stdin and stdout through pipes, every read
+// bounded by a time-out so that a silent or hung engine fails the test
+// instead of hanging it. Linux only (fork/exec), like the test suite.
+//
+//     EngineProcess engine;                        // makes the directory
+//     engine.write_file("vormask.cfg", "...");     // optional, before start
+//     ASSERT_TRUE(engine.start());
+//     engine.send("uci");
+//     std::vector<std::string> lines;
+//     ASSERT_TRUE(engine.read_until("uciok", lines));
+//     engine.close_input();
+//     EXPECT_EQ(engine.wait_exit(), 0);
+//
+// The child's stderr is left on the test's stderr, so sanitizer reports show
+// in the test output. The destructor kills a child that is still running and
+// removes the directory.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class EngineProcess {
+   public:
+    static constexpr int DEFAULT_TIMEOUT_MS = 10000;
+
+    explicit EngineProcess(std::string program = VORMASK_ENGINE_PATH) : program_(std::move(program)) {
+        char templ[] = "/tmp/vormask-test-XXXXXX";
+        if (mkdtemp(templ)) dir_ = templ;
+    }
+
+    ~EngineProcess() {
+        close_fd(to_child_);
+        close_fd(from_child_);
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    // The working directory of the child; empty if it could not be made.
+    const std::string& dir() const { return dir_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    bool write_file(const std::string& name, const std::string& contents) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out << contents;
+        return bool(out);
+    }
+
+    bool copy_file(const std::string& source, const std::string& name) const {
+        std::error_code error;
+        std::filesystem::copy_file(source, path(name), std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        return !error;
+    }
+
+    bool file_exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+    // Whole file as bytes; empty when it does not exist.
+    std::string read_file(const std::string& name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Starts the program in dir(). Returns false when the directory, the pipes
+    // or the fork failed; an exec failure shows as exit status 127.
+    bool start() {
+        if (dir_.empty() || pid_ > 0) return false;
+        // A write to an engine that has already exited must fail, not kill the test.
+        signal(SIGPIPE, SIG_IGN);
+        int in_pipe[2], out_pipe[2];
+        if (pipe2(in_pipe, O_CLOEXEC) != 0) return false;
+        if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+            ::close(in_pipe[0]);
+            ::close(in_pipe[1]);
+            return false;
+        }
+        pid_t pid = fork();
+        if (pid < 0) {
+            for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) ::close(fd);
+            return false;
+        }
+        if (pid == 0) {
+            // Child: only async-signal-safe calls until exec.
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            dup2(in_pipe[0], 0);
+            dup2(out_pipe[1], 1);
+            char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
+            execv(program_.c_str(), argv);
+            _exit(127);
+        }
+        ::close(in_pipe[0]);
+        ::close(out_pipe[1]);
+        to_child_ = in_pipe[1];
+        from_child_ = out_pipe[0];
+        pid_ = pid;
+        return true;
+    }
+
+    // Writes the bytes as they are (no newline added).
+    bool send_raw(const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            if (to_child_ < 0) return false;
+            ssize_t n = ::write(to_child_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+
+    bool send(const std::string& line) { return send_raw(line + "\n"); }
+
+    // Closes the child's standard input: the engine sees the end of its input.
+    void close_input() { close_fd(to_child_); }
+
+    // Reads one line (without its newline). False on time-out or when the
+    // output has ended without a newline; a partial line then stays buffered
+    // and is returned by rest().
+    bool read_line(std::string& line, int timeout_ms = DEFAULT_TIMEOUT_MS) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            size_t newline = pending_.find('\n');
+            if (newline != std::string::npos) {
+                line = pending_.substr(0, newline);
+                pending_.erase(0, newline + 1);
+                return true;
+            }
+            if (!fill(deadline)) return false;
+        }
+    }
+
+    // Reads lines until one equals `last` exactly; every line read, `last`
+    // included, is appended to `lines`. False on time-out or end of output.
+    bool read_until(const std::string& last, std::vector<std::string>& lines,
+                    int timeout_ms = DEFAULT_TIMEOUT_MS) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        std::string line;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !read_line(line, int(left.count()))) return false;
+            lines.push_back(line);
+            if (line == last) return true;
+        }
+    }
+
+    // Same, for a line that starts with `prefix`; `found` gets that line.
+    bool read_until_prefix(const std::string& prefix, std::string& found,
+                           std::vector<std::string>* lines = nullptr, int timeout_ms = DEFAULT_TIMEOUT_MS) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        std::string line;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !read_line(line, int(left.count()))) return false;
+            if (lines) lines->push_back(line);
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                found = line;
+                return true;
+            }
+        }
+    }
+
+    // Reads everything until the child closes its output (normally at exit).
+    // False on time-out; what arrived is returned either way.
+    bool read_all(std::string& out, int timeout_ms = DEFAULT_TIMEOUT_MS) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!output_ended_)
+            if (!fill(deadline) && !output_ended_) {
+                out = rest();
+                return false;
+            }
+        out = rest();
+        return true;
+    }
+
+    // Output received but not yet returned as a line.
+    std::string rest() {
+        std::string text;
+        text.swap(pending_);
+        return text;
+    }
+
+    // Waits for the child to exit. Returns its exit status, 128 + the signal
+    // number when a signal ended it, or -1 on time-out (the child is then killed).
+    int wait_exit(int timeout_ms = DEFAULT_TIMEOUT_MS) {
+        if (pid_ <= 0) return -1;
+        if (exited_) return exit_status_;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            int status = 0;
+            pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                exited_ = true;
+                exit_status_ = WIFEXITED(status)     ? WEXITSTATUS(status)
+                               : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                                     : -1;
+                return exit_status_;
+            }
+            if (done < 0 && errno != EINTR) return -1;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                exited_ = true;
+                exit_status_ = -1;
+                return -1;
+            }
+            usleep(2000);
+        }
+    }
+
+   private:
+    static void close_fd(int& fd) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    // One read of whatever output is waiting, up to the deadline.
+    bool fill(std::chrono::steady_clock::time_point deadline) {
+        if (from_child_ < 0 || output_ended_) return false;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{from_child_, POLLIN, 0};
+            int ready = ::poll(&p, 1, int(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) return false;
+            char buffer[65536];
+            ssize_t n = ::read(from_child_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                output_ended_ = true;
+                return false;
+            }
+            pending_.append(buffer, size_t(n));
+            return true;
+        }
+    }
+
+    std::string program_;
+    std::string dir_;
+    std::string pending_;
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+    bool output_ended_ = false;
+    bool exited_ = false;
+    int exit_status_ = -1;
+};

@@ -1,0 +1,231 @@
+// The engine run as a child process through pipes, each in its own fresh
+// working directory: what a GUI sees.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+const std::vector<std::string> BANNER = {
+    "", "Vormask 1.0", "", "by Ivo Larrend", "based on Quendle and Brask", "Sat Jul 04 21:14:14 2009", "",
+};
+
+const std::vector<std::string> DEFAULT_OPTION_LINES = {
+    "option name Bitbases type check default true",
+    "option name Bitbase Path type string default c:/egbb/",
+    "option name Bitbase Cache type spin default 16 min 16 max 1024",
+    "option name OwnBook type check default true",
+    "option name Book Path type string default book.bin",
+    "option name Dynamic Hash type check default true",
+    "option name Nodes Per Second type spin default 750000 min 10000 max 10000000",
+    "option name Seconds Per Move type spin default 5 min 1 max 3600",
+    "option name Hash type spin default 64 min 8 max 1024",
+    "option name Log type check default false",
+    "option name Max Threads type spin default 16 min 1 max 16",
+    "option name MultiPV type spin default 1 min 1 max 10",
+    "option name Ponder type check default true",
+    "option name Search Time type spin default 0 min 0 max 3600",
+    "option name Search Depth type spin default 0 min 0 max 20",
+    "option name More Info: type string default https://vormask.example.org/",
+};
+
+std::vector<std::string> uci_reply(const std::vector<std::string>& option_lines) {
+    std::vector<std::string> reply = {"id name Vormask 1.0", "id author Morvath"};
+    reply.insert(reply.end(), option_lines.begin(), option_lines.end());
+    reply.push_back("uciok");
+    return reply;
+}
+
+// Starts the engine and reads past everything it prints before the first
+// command: an "isready" answered with "readyok" marks the end of start-up.
+void start_and_settle(EngineProcess& engine, std::vector<std::string>* startup = nullptr) {
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(engine.send("isready"));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+    if (startup) *startup = lines;
+}
+
+TEST(Protocol, BannerComesFirst) {
+    EngineProcess engine;
+    std::vector<std::string> startup;
+    start_and_settle(engine, &startup);
+    ASSERT_GE(startup.size(), BANNER.size());
+    EXPECT_EQ(std::vector<std::string>(startup.begin(), startup.begin() + BANNER.size()), BANNER);
+}
+
+TEST(Protocol, UciListsIdsAndEveryOption) {
+    EngineProcess engine;
+    start_and_settle(engine);
+    engine.send("uci");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    EXPECT_EQ(lines, uci_reply(DEFAULT_OPTION_LINES));
+}
+
+TEST(Protocol, ExitsWithZeroOnQuitAndAtEndOfInput) {
+    EngineProcess on_quit;
+    start_and_settle(on_quit);
+    on_quit.send("quit");
+    EXPECT_EQ(on_quit.wait_exit(), 0);
+
+    EngineProcess at_end;
+    start_and_settle(at_end);
+    at_end.close_input();
+    EXPECT_EQ(at_end.wait_exit(), 0);
+}
+
+// The uci reply with the named option lines replaced.
+std::vector<std::string> options_with(const std::vector<std::pair<int, std::string>>& changed) {
+    std::vector<std::string> lines = DEFAULT_OPTION_LINES;
+    for (const auto& change : changed) lines[size_t(change.first)] = change.second;
+    return lines;
+}
+
+TEST(Protocol, SetoptionShowsInTheNextUciReply) {
+    EngineProcess engine;
+    start_and_settle(engine);
+    engine.send("setoption name hash value 128");                          // name in any case
+    engine.send("setoption name BOOK PATH value My Books/Main Line.bin");  // blanks and case kept
+    engine.send("setoption name Search Depth value 7");
+    engine.send("setoption name No Such Option value 3");
+    engine.send("uci");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    EXPECT_EQ(lines, uci_reply(options_with({
+                         {4, "option name Book Path type string default My Books/Main Line.bin"},
+                         {8, "option name Hash type spin default 128 min 8 max 1024"},
+                         {14, "option name Search Depth type spin default 7 min 0 max 20"},
+                     })));
+}
+
+// Lines that must change nothing and print nothing: afterwards the uci reply
+// is still the start-up one and comes with no stray line before it.
+TEST(Protocol, BadInputIsIgnored) {
+    const std::string ignored[] = {
+        "uci\r",  // a carriage return stays part of the line
+        "UCI",
+        " uci",
+        "isready ",
+        "",
+        "go",
+        "debug",
+        "debug on",
+        "position",
+        "stop",
+        "ponderhit",
+        "setoption name Hash",
+        "setoption value 99 name Hash",
+        "setoption Hash value 99",
+        "setoption",
+        "setoption name value 99",
+        std::string("\0isready", 8),
+        std::string("uc\0i", 4),
+        "\x01\x02\xff\xfe\x80garbage\x7f",
+        "quit now",
+        "xyzzy",
+    };
+    EngineProcess engine;
+    start_and_settle(engine);
+    for (const std::string& line : ignored) ASSERT_TRUE(engine.send(line)) << line;
+
+    // A long run of bytes of every value, newlines included.
+    std::string noise;
+    uint32_t state = 12345;
+    for (int i = 0; i < 300000; i++) {
+        state = state * 1103515245u + 12345u;
+        noise += char(state >> 24);
+    }
+    ASSERT_TRUE(engine.send(noise));
+
+    engine.send("uci");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    EXPECT_EQ(lines, uci_reply(DEFAULT_OPTION_LINES));
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// A line is read in pieces of 65535 characters, each handled as a line of
+// its own; a piece that is a command is carried out.
+TEST(Protocol, OverlongLineIsHandledInPieces) {
+    EngineProcess engine;
+    start_and_settle(engine);
+    engine.send(std::string(65535, ' ') + "isready");      // second piece: "isready"
+    engine.send(std::string(2 * 65535, 'x') + "isready");  // third piece: "isready"
+    engine.send(std::string(65534, ' ') + "isready");      // pieces "   ...i" and "sready"
+    engine.send(std::string(65535, 'u') + "uc");           // pieces "uuu..." and "uc"
+    engine.send("uci");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    std::vector<std::string> expected = {"readyok", "readyok"};
+    std::vector<std::string> reply = uci_reply(DEFAULT_OPTION_LINES);
+    expected.insert(expected.end(), reply.begin(), reply.end());
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(Protocol, PartialLastLineIsStillHandled) {
+    EngineProcess engine;
+    start_and_settle(engine);
+    engine.send_raw("isready");
+    engine.close_input();
+    std::string rest;
+    EXPECT_TRUE(engine.read_all(rest));
+    EXPECT_EQ(rest, "readyok\n");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Protocol, QuitEndsAtOnceWithoutReadingFurther) {
+    EngineProcess engine;
+    start_and_settle(engine);
+    engine.send("quit\nisready\nuci");
+    std::string rest;
+    EXPECT_TRUE(engine.read_all(rest));
+    EXPECT_EQ(rest, "");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// Logging copies input and output lines from the line after the setoption
+// that turns it on, up to and including the setoption that turns it off.
+TEST(Protocol, LogHoldsTheLinesBetweenOnAndOff) {
+    EngineProcess engine;
+    start_and_settle(engine);
+    EXPECT_FALSE(engine.file_exists("vormask.log"));  // off at start-up
+    engine.send("setoption name Log value true");
+    engine.send("isready");
+    engine.send("xyzzy");
+    engine.send("setoption name log value FALSE");
+    engine.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+    EXPECT_EQ(engine.read_file("vormask.log"), "isready\nreadyok\nxyzzy\nsetoption name log value FALSE\n");
+
+    // Turned on again, it appends. The log is read after the exit, since the
+    // copy of a printed line is written just after the line itself.
+    engine.send("setoption name Log value yes");
+    engine.send("isready");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(engine.read_file("vormask.log"),
+              "isready\nreadyok\nxyzzy\nsetoption name log value FALSE\nisready\nreadyok\nquit\n");
+}
+
+TEST(Protocol, LogThatCannotBeOpenedOnlyLosesTheCopy) {
+    EngineProcess engine;
+    ASSERT_TRUE(std::filesystem::create_directory(engine.path("vormask.log")));
+    start_and_settle(engine);
+    engine.send("setoption name Log value true");
+    engine.send("uci");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    EXPECT_EQ(lines, uci_reply(options_with({{9, "option name Log type check default true"}})));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "bitbase/bitbase.h"
 #include "book/book.h"
 #include "search/threads.h"
+#include "search/trans.h"
 #include "shell/console.h"
 #include "shell/go.h"
 
@@ -62,7 +63,7 @@ const SideEffect SIDE_EFFECTS[] = {
     {{"Log"}, apply_log},
     {{"Ponder", "Search Depth", "Search Time"}, apply_go_options},
     {{"Max Threads"}, set_thread_count},
-    // "Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash": table size (search).
+    {{"Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash"}, trans_resize},
 };
 
 void apply_side_effects(const char* name) {

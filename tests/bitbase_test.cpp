@@ -224,8 +224,8 @@ TEST_F(BitbaseTest, AFailedLoadIsRetriedWhenAnOptionChanges) {
     EXPECT_EQ(bitbases_loaded, 0);
 
     // The retry reads all three options anew.
-    set_option("Bitbase Path", fake_folder("full").c_str());
-    setoption("Bitbase Cache", "64");
+    set_option("Bitbase Cache", "64");
+    setoption("Bitbase Path", fake_folder("full"));
     EXPECT_EQ(bitbases_loaded, 1);
     std::string seen;
     int cache = 0;

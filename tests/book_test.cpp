@@ -314,9 +314,16 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
         Record r = {START_KEY, uint16_t(rng()), uint16_t(rng()), 0};
         seeded.replace((rng() % (seeded.size() / 16)) * 16, 16, record_bytes(r));
     }
-    // A sorted book of random moves under the start key.
+    // A sorted book of random moves under the start key: most go from the
+    // first two ranks to the next two (about one in twenty is legal), some
+    // with a stray promotion piece, a quarter are any 16 bits at all.
     std::vector<Record> random_moves;
-    for (int i = 0; i < 4000; i++) random_moves.push_back({START_KEY, uint16_t(rng()), 1, 0});
+    for (int i = 0; i < 200; i++) {
+        uint32_t promotion = rng() % 8 == 0 ? rng() % 8 : 0;
+        uint32_t code = promotion << 12 | (rng() % 16) << 6 | (16 + rng() % 16);
+        if (i % 4 == 0) code = rng();
+        random_moves.push_back({START_KEY, uint16_t(code), 1, 0});
+    }
     std::string random_book;
     for (const Record& r : random_moves) random_book += record_bytes(r);
 
@@ -347,7 +354,7 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
         int played = 0;
         for (const char* fen : fens) {
             Position pos = position_of(fen);
-            for (int draw = 0; draw < 50; draw++) {
+            for (int draw = 0; draw < 300; draw++) {
                 Move m = book_move(pos);
                 if (m) {
                     EXPECT_TRUE(is_legal_move(pos, m)) << c.name << " " << text_of(m);
@@ -356,7 +363,7 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
             }
         }
         if (name == "truncated") {
-            EXPECT_EQ(played, 50) << "the whole record is still read";
+            EXPECT_EQ(played, 300) << "the whole record is still read";
         }
         if (name == "missing" || name == "directory" || name == "empty" || name == "short") {
             EXPECT_EQ(played, 0) << c.name;

@@ -61,7 +61,7 @@ int run_bench(int argc, char** argv) {
     double load = std::chrono::duration<double>(clock::now() - t0).count();
     int loaded[TABLE_COUNT], n = 0;
     for (int id = 0; id < TABLE_COUNT; id++)
-        if (tables[id].data[0] || tables[id].data[1]) loaded[n++] = id;
+        if (table_held(tables[id])) loaded[n++] = id;
     std::printf("%d tables, %zu bytes in memory, loaded in %.2f s\n", n, bytes, load);
     if (n == 0) return 1;
     // Positions are drawn before the clock starts so that only probes are timed.

@@ -273,7 +273,16 @@ size_t verify_table(int id) {
                 EgPosition child;
                 if (!make_eg_move(pos, moves[i], child)) continue;
                 any = true;
-                uint8_t c = probe_code(child);
+                // A move that keeps the material stays in this table (no pawn
+                // reaches the last rank without promoting).
+                uint8_t c;
+                if (same_material(pos, child)) {
+                    bool valid;
+                    uint32_t at = table_index(t, child, valid);
+                    c = valid ? t.data[child.side][at] : CODE_ILLEGAL;
+                } else {
+                    c = probe_code(child);
+                }
                 if (c == CODE_DRAW) some_draw = true;
                 else if (code_loses(c) && (quickest_loss < 0 || c - 1 < quickest_loss)) quickest_loss = c - 1;
                 else if (code_wins(c) && c - 1 > slowest_win) slowest_win = c - 1;

@@ -40,6 +40,10 @@ struct Indexing {
     int8_t sym[8][64];          // bit 0 mirrors files, bit 1 ranks, bit 2 swaps them
     int8_t to_triangle[64][2];  // symmetries taking a square into a1-d1-d4, -1 unused
     int16_t kk_plain[64][64];
+    // For any king pair: its plain index and the one or two symmetries that
+    // take it there (two when both kings end on the a1-h8 diagonal).
+    struct KingPair { int16_t kk; int8_t sym[2]; };
+    KingPair plain_of[64][64];
     int16_t kk_pawn[64][64];
     uint8_t plain_pairs[KK_PLAIN][2];
     uint8_t pawn_pairs[KK_PAWN][2];
@@ -81,6 +85,20 @@ struct Indexing {
                 }
             }
         if (plain != KK_PLAIN || pawn != KK_PAWN) std::abort();
+        for (int w = 0; w < 64; w++)
+            for (int b = 0; b < 64; b++) {
+                KingPair& pair = plain_of[w][b];
+                pair.kk = -1;
+                pair.sym[0] = pair.sym[1] = -1;
+                for (int c = 0; c < 2; c++) {
+                    int s = to_triangle[w][c];
+                    if (s < 0) break;
+                    int kk = kk_plain[sym[s][w]][sym[s][b]];
+                    if (kk < 0) continue;
+                    pair.kk = int16_t(kk);
+                    pair.sym[pair.sym[0] < 0 ? 0 : 1] = int8_t(s);
+                }
+            }
         std::memset(lookup, -1, sizeof lookup);
         std::memset(lookup_swap, 0, sizeof lookup_swap);
         for (int i = 0; i < TABLE_COUNT; i++) {
@@ -214,19 +232,15 @@ uint32_t table_index(const Table& t, const EgPosition& pos, bool& valid) {
         if (kk < 0) { valid = false; return 0; }
         return men_index(t, pos, uint32_t(kk), m, valid);
     }
-    uint32_t best = 0;
-    bool found = false;
-    for (int c = 0; c < 2; c++) {
-        int s = ix.to_triangle[wk][c];
-        if (s < 0) break;
-        int kk = ix.kk_plain[ix.sym[s][wk]][ix.sym[s][bk]];
-        if (kk < 0) continue;
+    const Indexing::KingPair& pair = ix.plain_of[wk][bk];
+    if (pair.kk < 0) { valid = false; return 0; }
+    uint32_t index = men_index(t, pos, uint32_t(pair.kk), pair.sym[0], valid);
+    if (pair.sym[1] >= 0) {
         bool ok = true;
-        uint32_t index = men_index(t, pos, uint32_t(kk), s, ok);
-        if (ok && (!found || index < best)) best = index, found = true;
+        uint32_t other = men_index(t, pos, uint32_t(pair.kk), pair.sym[1], ok);
+        if (ok && other < index) index = other;
     }
-    valid = found;
-    return best;
+    return index;
 }
 
 bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos) {

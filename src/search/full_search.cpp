@@ -246,7 +246,10 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             give_up = true;
         if (!give_up) {
             const int reduction = depth >= 8 && board.piece_list_size[me] >= 3 ? 4 : 3;
-            params.null_move_reduction.store(reduction, std::memory_order_relaxed);
+            // Shared by all threads: write only on a change, so that the
+            // cache line is not written at every null move.
+            if (params.null_move_reduction.load(std::memory_order_relaxed) != reduction)
+                params.null_move_reduction.store(reduction, std::memory_order_relaxed);
             NullMoveUndo saved;
             make_null_move(board, saved);
             const int v = -full_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,

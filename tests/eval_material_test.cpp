@@ -67,6 +67,15 @@ TEST_F(Material, WeightsScaleTheBalance) {
     EXPECT_EQ(e.endgame, 45);
 }
 
+// The 16-bit halves saturate rather than wrap round to the other side.
+TEST_F(Material, ExtremeValuesSaturate) {
+    params.queen_value_opening = params.queen_value_endgame = 20000;
+    const MaterialEntry e = material_compute(load("4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1"));
+    EXPECT_EQ(e.opening, 32767);
+    EXPECT_EQ(e.endgame, 32767);
+    EXPECT_EQ(material_compute(load("qq2k3/8/8/8/8/8/8/4K3 w - - 0 1")).opening, -32767);
+}
+
 TEST_F(Material, ProbeCachesPerThread) {
     const Position& pos = load("r1b1k3/ppppp3/8/8/8/8/PP6/R1B1K1N1 w - - 0 1");
     const MaterialEntry fresh = material_compute(pos);

@@ -139,8 +139,6 @@ uint8_t side_flags_of(const SideCount& a, const SideCount& b) {
     return f;
 }
 
-int weighted(int x, int w) { return x * w / 256; }
-
 // The hand-made corrections for unbalanced material, White minus Black.
 void imbalance(const SideCount& w, const SideCount& b, int& op, int& eg) {
     const int W = params.material_imbalance_weight;
@@ -277,8 +275,8 @@ MaterialEntry material_compute(const Position& pos) {
     if (params.use_material_imbalance) imbalance(w, b, op, eg);
 
     // Step 11
-    e.opening = static_cast<int16_t>(weighted(op, params.material_weight));
-    e.endgame = static_cast<int16_t>(weighted(eg, params.material_weight));
+    e.opening = weighted_score16(op, params.material_weight);
+    e.endgame = weighted_score16(eg, params.material_weight);
     return e;
 }
 

@@ -124,8 +124,8 @@ PawnEntry pawn_compute(const Position& pos) {
         }
     }
 
-    e.opening = static_cast<int16_t>((op[0] - op[1]) * params.pawn_structure_weight / 256);
-    e.endgame = static_cast<int16_t>((eg[0] - eg[1]) * params.pawn_structure_weight / 256);
+    e.opening = weighted_score16(op[0] - op[1], params.pawn_structure_weight);
+    e.endgame = weighted_score16(eg[0] - eg[1], params.pawn_structure_weight);
 
     // The lone pawn file of each side, for the endgame draw rules.
     for (int c = 0; c < 2; c++) {

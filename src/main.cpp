@@ -11,6 +11,7 @@
 #include "board/geometry.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "eval/evaluate.h"
 #include "eval/pst.h"
 #include "params/reader.h"
 #include "search/driver.h"
@@ -81,6 +82,7 @@ int main() {
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).
     pawn_init();
+    eval_caches_init();
     pst_init();
     mobility_init();
 

@@ -73,16 +73,6 @@ bool is_legal_move(const Position& pos, Move m) {
     return false;
 }
 
-// Until the move generator lands, the tests that play moves are skipped.
-bool move_generation_ready() {
-    MoveList list;
-    gen_legal_moves(list, position_of(START_FEN));
-    return list.count == 20;
-}
-
-#define NEEDS_MOVE_GENERATION() \
-    if (!move_generation_ready()) GTEST_SKIP() << "move generation not available yet"
-
 class BookTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,7 +111,6 @@ protected:
 };
 
 TEST_F(BookTest, StartPositionEntryPlaysE2E4) {
-    NEEDS_MOVE_GENERATION();
     Position start = position_of(START_FEN);
     ASSERT_EQ(start.key, START_KEY);
     EXPECT_EQ(book_answer(START_FEN, {{START_KEY, 796, 1, 0}}), 796);
@@ -152,7 +141,6 @@ TEST_F(BookTest, RecordsAreReadBigEndianAndAPartialRecordIsIgnored) {
 }
 
 TEST_F(BookTest, MovesAreChosenInProportionToTheirWeights) {
-    NEEDS_MOVE_GENERATION();
     const uint16_t e2e4 = book_code("e2e4"), d2d4 = book_code("d2d4"), g1f3 = book_code("g1f3");
     write_book({{START_KEY - 1, book_code("a2a3"), 9, 0},
                 {START_KEY, e2e4, 3, 0},
@@ -184,7 +172,6 @@ TEST_F(BookTest, AllWeightsZeroGiveNoMove) {
 // The format's castling (king onto its own rook) and promotion pieces are
 // played as the engine's castling and promotion moves.
 TEST_F(BookTest, CastlingAndPromotionEntriesArePlayed) {
-    NEEDS_MOVE_GENERATION();
     const char* castle_w = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* castle_b = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
     const char* promo_w = "1n5k/P7/8/8/8/8/8/7K w - - 0 1";
@@ -214,7 +201,6 @@ TEST_F(BookTest, CastlingAndPromotionEntriesArePlayed) {
 }
 
 TEST_F(BookTest, EntriesThatMatchNoLegalMoveGiveNoMove) {
-    NEEDS_MOVE_GENERATION();
     struct Case {
         const char* fen;
         const char* book;
@@ -238,7 +224,6 @@ TEST_F(BookTest, EntriesThatMatchNoLegalMoveGiveNoMove) {
 
 // Every legal move of these positions is played from its own book entry.
 TEST_F(BookTest, EveryLegalMoveCanBePlayedFromTheBook) {
-    NEEDS_MOVE_GENERATION();
     const char* fens[] = {
         START_FEN,
         "r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w KQkq - 0 1",
@@ -263,7 +248,6 @@ TEST_F(BookTest, EveryLegalMoveCanBePlayedFromTheBook) {
 }
 
 TEST_F(BookTest, AnUnsortedFileOnlyMissesPositions) {
-    NEEDS_MOVE_GENERATION();
     std::vector<Record> sorted = {{1, book_code("a2a3"), 1, 0},
                                   {2, book_code("b2b3"), 1, 0},
                                   {START_KEY, book_code("e2e4"), 1, 0}};
@@ -273,7 +257,6 @@ TEST_F(BookTest, AnUnsortedFileOnlyMissesPositions) {
 }
 
 TEST_F(BookTest, OwnBookOffClosesTheBookAndOnReopensIt) {
-    NEEDS_MOVE_GENERATION();
     write_book({{START_KEY, book_code("e2e4"), 1, 0}});
     handle_setoption("setoption name OwnBook value true");
     Position start = position_of(START_FEN);
@@ -304,7 +287,6 @@ TEST_F(BookTest, OwnBookOffClosesTheBookAndOnReopensIt) {
 // Files that are missing, not files, cut short or full of noise never crash
 // the book nor make it answer an illegal move.
 TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
-    NEEDS_MOVE_GENERATION();
     std::mt19937 rng(2024);
     std::string noise(1 << 16, '\0');
     for (char& c : noise) c = char(rng());
@@ -314,9 +296,16 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
         Record r = {START_KEY, uint16_t(rng()), uint16_t(rng()), 0};
         seeded.replace((rng() % (seeded.size() / 16)) * 16, 16, record_bytes(r));
     }
-    // A sorted book of random moves under the start key.
+    // A sorted book of random moves under the start key: most go from the
+    // first two ranks to the next two (about one in twenty is legal), some
+    // with a stray promotion piece, a quarter are any 16 bits at all.
     std::vector<Record> random_moves;
-    for (int i = 0; i < 4000; i++) random_moves.push_back({START_KEY, uint16_t(rng()), 1, 0});
+    for (int i = 0; i < 200; i++) {
+        uint32_t promotion = rng() % 8 == 0 ? rng() % 8 : 0;
+        uint32_t code = promotion << 12 | (rng() % 16) << 6 | (16 + rng() % 16);
+        if (i % 4 == 0) code = rng();
+        random_moves.push_back({START_KEY, uint16_t(code), 1, 0});
+    }
     std::string random_book;
     for (const Record& r : random_moves) random_book += record_bytes(r);
 
@@ -347,7 +336,7 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
         int played = 0;
         for (const char* fen : fens) {
             Position pos = position_of(fen);
-            for (int draw = 0; draw < 50; draw++) {
+            for (int draw = 0; draw < 300; draw++) {
                 Move m = book_move(pos);
                 if (m) {
                     EXPECT_TRUE(is_legal_move(pos, m)) << c.name << " " << text_of(m);
@@ -356,7 +345,7 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
             }
         }
         if (name == "truncated") {
-            EXPECT_EQ(played, 50) << "the whole record is still read";
+            EXPECT_EQ(played, 300) << "the whole record is still read";
         }
         if (name == "missing" || name == "directory" || name == "empty" || name == "short") {
             EXPECT_EQ(played, 0) << c.name;

@@ -87,6 +87,7 @@ static int probe_piece(int code) {
 }
 
 bool bitbase_probe(const Position& pos, int& value) {
+    if (!probe_egbb) return false;  // never loaded: nothing to ask
     // Step 1: up to three (piece, square) slots: White's pieces then pawns,
     // then Black's; kings go by their own arguments.
     int piece[3] = {0, 0, 0}, sq[3] = {0, 0, 0}, used = 0;

@@ -21,8 +21,8 @@ void book_open();
 void book_close();
 bool book_is_open();
 
-// Reads record i by seeking; a record that cannot be read comes back
-// all zero (weight 0 is never chosen, key 0 matches no real position).
+// Reads record i by seeking; a record that cannot be read comes back all
+// zero. The book's own scans stop at such a record instead.
 BookEntry book_read_entry(int64_t i);
 // First record with this key, or book_entry_count when there is none.
 // An unsorted file only makes this miss positions.

@@ -12,7 +12,6 @@
 #include "board/geometry.h"
 #include "board/make_move.h"
 #include "board/move.h"
-#include "board/movegen.h"
 #include "board/position.h"
 #include "platform/platform.h"
 #include "shell/options.h"
@@ -128,8 +127,6 @@ TEST_F(BitbaseTest, ProbeArgumentsListKingsThenWhiteThenBlackMen) {
 }
 
 TEST_F(BitbaseTest, AnswersAreReadFromTheSideToMove) {
-    Position mate_check = position_of("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
-    if (!is_mate(mate_check)) GTEST_SKIP() << "move generation not available yet";
     Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
     ASSERT_EQ(bitbase_load(fake_folder("full").c_str(), 16 << 20), 1);
     const char* plain = "8/8/8/3k4/8/8/8/KQ6 w - - 0 1";

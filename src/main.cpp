@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bitbase/bitbase.h"
 #include "board/geometry.h"
 #include "board/position.h"
+#include "book/book.h"
+#include "eval/evaluate.h"
 #include "eval/pst.h"
 #include "params/reader.h"
 #include "search/driver.h"
@@ -57,11 +60,15 @@ int main() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    // 8. Piece value table: built at step 3. Mark the book as not open (book).
+    // 8. Piece value table: built at step 3. Mark the book as not open.
+    book_init();
 
-    // 9. Open the book when "OwnBook" is on (book).
+    // 9. Open the book when "OwnBook" is on (book_open reads the switch).
+    book_open();
 
-    // 10. Load the bitbase library when "Bitbases" is on (bitbase).
+    // 10. Load the bitbase library when "Bitbases" is on (bitbases_init
+    //     reads the switch and remembers it for later setoptions).
+    bitbases_init();
 
     // 11. Transposition table record and its allocation, "hash: %d MB".
     trans_resize();
@@ -74,9 +81,10 @@ int main() {
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read (eval).
+    pawn_init();
+    eval_caches_init();
     pst_init();
     mobility_init();
-    pawn_init();
 
     // 15. Clear quit_requested; the display lock is a static mutex.
     quit_requested = false;

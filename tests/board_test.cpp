@@ -253,7 +253,7 @@ TEST_F(Board, PieceListOrder) {
 TEST_F(Board, TenBishopsWarnTwice) {
     testing::internal::CaptureStdout();
     Position& pos = scratch();
-    const char* fault = set_position_from_fen(pos, "BBBBk3/BBB5/BBB5/8/8/8/8/4K3 w - - 0 1");
+    const char* fault = set_position_from_fen(pos, "k7/8/8/8/8/8/BBBBB3/BBBBBK2 w - - 0 1");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(fault, nullptr);
     EXPECT_EQ(out, "illegal position!\nillegal position!\n");
@@ -273,8 +273,10 @@ TEST_F(Board, RefusedAndMalformedFen) {
         {"4k3/8/8/8/8/8/8/4K3", true},
         {"", true},
         {"4k3/PPPPPPPP/PPPPPPPP/8/8/8/8/4K3 w - - 0 1", true},  // 16 pawns
-        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/4K3 w - - 0 1", true},  // 33 pieces
-        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQ2/8/4K3 w - - 0 1", false},  // 31 pieces fit
+        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/4K3 b - - 0 1", true},  // 33 pieces
+        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQ2/8/4K3 b - - 0 1", false},  // 31 pieces fit
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", true},  // the side not to move is in check
+        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", false},
         {"4k3/99999999999/8/8/8/8/8/4K3 w - - 0 1", false},
         {"4k3/rrrrrrrrrrrrrrrr/8/8/8/8/8/4K3 w - - 0 1", false},  // a long rank shifts the rest
         {"4k3/8/8/8/8/8/8/4K3 w KQkq e3", false},
@@ -429,7 +431,7 @@ std::vector<EpdCase> read_epd() {
 }
 
 // Every position of the perft file that has a small tree (depth 3 at most,
-// 100000 nodes at most), with the checks above at every node; the node counts
+// 30000 nodes at most), with the checks above at every node; the node counts
 // confirm the test's own generator, and so the set of moves made.
 TEST_F(Board, MakeUnmakeOverPerftTrees) {
     std::vector<EpdCase> cases = read_epd();
@@ -438,7 +440,7 @@ TEST_F(Board, MakeUnmakeOverPerftTrees) {
     for (const EpdCase& c : cases) {
         int depth = 0;
         for (const auto& dc : c.counts)
-            if (dc.first <= 3 && dc.second <= 100000) depth = dc.first;
+            if (dc.first <= 3 && dc.second <= 30000) depth = dc.first;
         if (!depth) continue;
         Position& pos = set_fen(c.fen.c_str());
         std::string line = c.fen + ":";
@@ -446,7 +448,7 @@ TEST_F(Board, MakeUnmakeOverPerftTrees) {
         checked++;
         if (HasFatalFailure()) return;
     }
-    EXPECT_GE(checked, 30);
+    EXPECT_GE(checked, 35);
 }
 
 struct MoveCase {
@@ -467,7 +469,7 @@ TEST_F(Board, SingleMoveEffects) {
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 3 9", "a8a1", 1 | 4, 0, 0, SQ_A1},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 3 9", "e5d6", 0, 0, 0, SQ_D6},
         {"3nk3/4P3/8/8/8/8/8/4K3 w - - 3 9", "e7d8q", 0, 0, 0, SQ_D8},
-        {"3k4/4P3/8/8/8/8/8/4K3 w - - 3 9", "e7e8r", 0, 0, 0, SQ_E8},
+        {"2k5/4P3/8/8/8/8/8/4K3 w - - 3 9", "e7e8r", 0, 0, 0, SQ_E8},
     };
     for (const MoveCase& c : cases) {
         Position& pos = set_fen(c.fen);

@@ -175,6 +175,9 @@ TEST_F(ParamFile, EachConversionStoresAndEchoes) {
         {"easy_search_ratio 0.25", "easy_search_ratio: 0.25\n"},
         {"early_search_ratio 1e-1", "early_search_ratio: 0.10\n"},
         {"early_search_ratio x", "early_search_ratio: 0.00\n"},
+        {"easy_search_ratio 1e300", "easy_search_ratio: 1000000.00\n"},  // held so that it writes back
+        {"easy_search_ratio -inf", "easy_search_ratio: -1000000.00\n"},
+        {"easy_search_ratio nan", "easy_search_ratio: 0.00\n"},
         {"protected_passed_pawn_bonus_opening 12", "protected_passed_pawn_bonus_opening 12\n"},
         {"protected_passed_pawn_bonus_endgame 12", "protected_passed_pawn_bonus_endgame: 12\n"},
         {"null_move_reduction 4", "null_move_reduction: 4\n"},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,43 @@ TEST(Protocol, SetoptionShowsInTheNextUciReply) {
     engine.send("uci");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.read_until("uciok", lines));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "hash: 64 MB");  // Dynamic Hash is on: the size stays
+    lines.erase(lines.begin());
     EXPECT_EQ(lines, uci_reply(options_with({
                          {4, "option name Book Path type string default My Books/Main Line.bin"},
                          {8, "option name Hash type spin default 128 min 8 max 1024"},
                          {14, "option name Search Depth type spin default 7 min 0 max 20"},
                      })));
+}
+
+// The table is sized from "Hash" only with "Dynamic Hash" off; otherwise
+// from 750000 nodes/s x 5 s x 32 bytes (about 114 MB, held as 64 MB). Every
+// resize says the size held.
+TEST(Protocol, HashOptionsResizeTheTable) {
+    EngineProcess engine;
+    std::vector<std::string> startup;
+    start_and_settle(engine, &startup);
+    EXPECT_NE(std::find(startup.begin(), startup.end(), "hash: 64 MB"), startup.end());
+    struct Step {
+        const char* line;
+        const char* reply;
+    } steps[] = {
+        {"setoption name Hash value 128", "hash: 64 MB"},
+        {"setoption name Seconds Per Move value 20", "hash: 256 MB"},
+        {"setoption name dynamic hash value false", "hash: 128 MB"},
+        {"setoption name Hash value 4", "hash: 8 MB"},          // held to the announced range
+        {"setoption name Hash value 100000", "hash: 1024 MB"},
+        {"setoption name Hash value 16", "hash: 16 MB"},
+        {"setoption name Nodes Per Second value 1", "hash: 16 MB"},  // not used while off
+    };
+    for (const Step& step : steps) {
+        engine.send(step.line);
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until("readyok", lines)) << step.line;
+        EXPECT_EQ(lines, (std::vector<std::string>{step.reply, "readyok"})) << step.line;
+    }
 }
 
 // Lines that must change nothing and print nothing: afterwards the uci reply

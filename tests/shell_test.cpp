@@ -201,6 +201,25 @@ TEST(Library, LoadsAndFindsFunctions) {
     EXPECT_EQ(length("vormask"), 7u);
 }
 
+// Both clocks move forward; a sleep costs wall time and next to no CPU
+// time, a busy loop costs CPU time. The bounds are loose on purpose.
+TEST(Clocks, WallAndCpuTime) {
+    double wall_start = wall_clock_seconds();
+    double cpu_start = cpu_clock_seconds();
+    usleep(60000);
+    double wall_slept = wall_clock_seconds() - wall_start;
+    double cpu_slept = cpu_clock_seconds() - cpu_start;
+    EXPECT_GE(wall_slept, 0.05);
+    EXPECT_LT(wall_slept, 5.0);
+    EXPECT_GE(cpu_slept, 0.0);
+    EXPECT_LT(cpu_slept, 0.04);
+
+    cpu_start = cpu_clock_seconds();
+    volatile uint64_t sink = 0;
+    while (cpu_clock_seconds() - cpu_start < 0.02) sink = sink + 1;
+    EXPECT_GT(sink, 0u);
+}
+
 // The command table in each of its three states. "quit" is left out: it
 // ends the process (the protocol tests cover it).
 TEST(CommandTable, EachStateActsOrDrops) {
@@ -214,7 +233,7 @@ TEST(CommandTable, EachStateActsOrDrops) {
         {IDLE, "isready", "readyok\n", "64"},
         {SEARCHING, "isready", "readyok\n", "64"},
         {OWED, "isready", "readyok\n", "64"},
-        {IDLE, "setoption name Hash value 32", "", "32"},
+        {IDLE, "setoption name Hash value 32", "hash: 64 MB\n", "32"},
         {SEARCHING, "setoption name Hash value 32", "", "64"},
         {OWED, "setoption name Hash value 32", "", "64"},
         {SEARCHING, "debug on", "", "64"},

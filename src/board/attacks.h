@@ -22,3 +22,6 @@ void compute_check_info(CheckInfo& info, const Position& pos);
 // moves of gen_evasions may be passed: a king step straight away from a
 // checking slider would pass the test.
 bool is_legal(const Position& pos, Move move);
+// Whether the own king is safe after the en-passant capture from -> to of the
+// side to move: the removal of both pawns from their squares may open a line.
+bool ep_capture_is_safe(const Position& pos, int from, int to);

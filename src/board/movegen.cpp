@@ -1,19 +1,417 @@
 #include "board/movegen.h"
 
-void gen_all_moves(MoveList& list, const Position&) { list.count = 0; }
-int gen_evasions(MoveList& list, const Position&, const CheckInfo&, int, int) {
+#include "board/make_move.h"
+
+namespace {
+
+inline void add(MoveList& list, int from, int to) { list.move[list.count++] = make_move_code(from, to); }
+
+inline void add_kind(MoveList& list, int from, int to, Move kind) {
+    list.move[list.count++] = Move(make_move_code(from, to) | kind);
+}
+
+// Promotions always come as queen, knight, rook, bishop.
+inline void add_promotions(MoveList& list, int from, int to) {
+    Move m = make_move_code(from, to);
+    list.move[list.count++] = Move(m | PROMOTE_QUEEN);
+    list.move[list.count++] = Move(m | PROMOTE_KNIGHT);
+    list.move[list.count++] = Move(m | PROMOTE_ROOK);
+    list.move[list.count++] = Move(m | PROMOTE_BISHOP);
+}
+
+inline void add_pawn_move(MoveList& list, int from, int to) {
+    if (back_rank[to])
+        add_promotions(list, from, to);
+    else
+        add(list, from, to);
+}
+
+inline int relative_row(int square, int side) { return row_of(square) ^ rank_flip[side]; }
+
+inline bool is_slider(int code) { return (code & (BISHOP | ROOK)) != 0; }
+
+// Whether the man on from reaches s in one move on the current board.
+inline bool reaches(const Position& pos, int from, int s) {
+    int delta = s - from;
+    if (!(pos.square[from] & attack_mask[delta])) return false;
+    int step = move_step[delta];
+    int t = from + step;
+    while (t != s && pos.square[t] == EMPTY) t += step;
+    return t == s;
+}
+
+// Whether the walk from t toward k meets no man before k; k - t must be a
+// queen line or a knight jump.
+inline bool free_to(const Position& pos, int t, int k) {
+    int step = move_step[k - t];
+    int u = t + step;
+    while (u != k && pos.square[u] == EMPTY) u += step;
+    return u == k;
+}
+
+// Collects the moves of gen_evasions; with stop set, the first move ends
+// the generation instead.
+struct EvasionSink {
+    MoveList& list;
+    bool stop;
+    bool found;
+    // Returns true when generation must end.
+    bool add(Move m) {
+        if (stop) {
+            found = true;
+            return true;
+        }
+        list.move[list.count++] = m;
+        return false;
+    }
+    bool add_pawn(int from, int to) {
+        Move m = make_move_code(from, to);
+        if (!back_rank[to]) return add(m);
+        return add(Move(m | PROMOTE_QUEEN)) || add(Move(m | PROMOTE_KNIGHT)) || add(Move(m | PROMOTE_ROOK)) ||
+               add(Move(m | PROMOTE_BISHOP));
+    }
+};
+
+// Pieces other than the king that reach s, in list order.
+inline bool add_piece_moves_to(EvasionSink& sink, const Position& pos, int s, bool legal_only) {
+    int side = pos.turn;
+    for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
+        int from = *p;
+        if (!reaches(pos, from, s)) continue;
+        if (legal_only && is_pinned(pos, from, side)) continue;
+        if (sink.add(make_move_code(from, s))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void gen_all_moves(MoveList& list, const Position& pos) {
     list.count = 0;
+    const int32_t* board = pos.square;
+    int side = pos.turn;
+    int enemy = colour_bit(side ^ 1);
+    for (const int32_t* p = pos.piece_list[side]; *p; p++) {
+        int from = *p;
+        int code = board[from];
+        const int* d = delta_list[code];
+        if (code & (KNIGHT | KING)) {
+            for (; *d; d++) {
+                int to = from + *d;
+                if (board[to] == EMPTY || (board[to] & enemy)) add(list, from, to);
+            }
+        } else {
+            for (; *d; d++) {
+                int to = from + *d;
+                while (board[to] == EMPTY) {
+                    add(list, from, to);
+                    to += *d;
+                }
+                if (board[to] & enemy) add(list, from, to);
+            }
+        }
+    }
+    int push = pawn_push[side];
+    for (const int32_t* p = pos.pawn_list[side]; *p; p++) {
+        int from = *p;
+        int to = from + push;
+        if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
+        if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);
+        if (board[to] == EMPTY) {
+            add_pawn_move(list, from, to);
+            if (relative_row(from, side) == 5 && board[to + push] == EMPTY) add(list, from, to + push);
+        }
+    }
+    if (pos.ep_square) gen_ep_captures(list, pos, pos.ep_square);
+    gen_castling(list, pos);
+}
+
+void gen_castling(MoveList& list, const Position& pos) {
+    const int32_t* board = pos.square;
+    int flags = pos.castle_flags;
+    if (pos.turn == WHITE) {
+        if ((flags & CASTLE_WHITE_KING) && board[SQ_F1] == EMPTY && board[SQ_G1] == EMPTY &&
+            !is_attacked(pos, SQ_F1, BLACK))
+            add_kind(list, SQ_E1, SQ_G1, MOVE_CASTLE);
+        if ((flags & CASTLE_WHITE_QUEEN) && board[SQ_D1] == EMPTY && board[SQ_C1] == EMPTY &&
+            board[SQ_B1] == EMPTY && !is_attacked(pos, SQ_D1, BLACK))
+            add_kind(list, SQ_E1, SQ_C1, MOVE_CASTLE);
+    } else {
+        if ((flags & CASTLE_BLACK_KING) && board[SQ_F8] == EMPTY && board[SQ_G8] == EMPTY &&
+            !is_attacked(pos, SQ_F8, WHITE))
+            add_kind(list, SQ_E8, SQ_G8, MOVE_CASTLE);
+        if ((flags & CASTLE_BLACK_QUEEN) && board[SQ_D8] == EMPTY && board[SQ_C8] == EMPTY &&
+            board[SQ_B8] == EMPTY && !is_attacked(pos, SQ_D8, WHITE))
+            add_kind(list, SQ_E8, SQ_C8, MOVE_CASTLE);
+    }
+}
+
+void gen_captures(MoveList& list, const Position& pos) {
+    const int32_t* board = pos.square;
+    int side = pos.turn;
+    int enemy = colour_bit(side ^ 1);
+    for (const int32_t* p = pos.piece_list[side]; *p; p++) {
+        int from = *p;
+        int code = board[from];
+        const int* d = delta_list[code];
+        if (code & (KNIGHT | KING)) {
+            for (; *d; d++)
+                if (board[from + *d] & enemy) add(list, from, from + *d);
+        } else {
+            for (; *d; d++) {
+                int to = from + *d;
+                while (board[to] == EMPTY) to += *d;
+                if (board[to] & enemy) add(list, from, to);
+            }
+        }
+    }
+    int push = pawn_push[side];
+    for (const int32_t* p = pos.pawn_list[side]; *p; p++) {
+        int from = *p;
+        int to = from + push;
+        if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
+        if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);
+        if (relative_row(from, side) == 10 && board[to] == EMPTY) add_promotions(list, from, to);
+    }
+}
+
+void gen_quiet_moves(MoveList& list, const Position& pos) {
+    const int32_t* board = pos.square;
+    int side = pos.turn;
+    for (const int32_t* p = pos.piece_list[side]; *p; p++) {
+        int from = *p;
+        int code = board[from];
+        const int* d = delta_list[code];
+        if (code & (KNIGHT | KING)) {
+            for (; *d; d++)
+                if (board[from + *d] == EMPTY) add(list, from, from + *d);
+        } else {
+            for (; *d; d++)
+                for (int to = from + *d; board[to] == EMPTY; to += *d) add(list, from, to);
+        }
+    }
+    int push = pawn_push[side];
+    for (const int32_t* p = pos.pawn_list[side]; *p; p++) {
+        int from = *p;
+        int row = relative_row(from, side);
+        if (row == 10 || board[from + push] != EMPTY) continue;
+        add(list, from, from + push);
+        if (row == 5 && board[from + 2 * push] == EMPTY) add(list, from, from + 2 * push);
+    }
+}
+
+void gen_ep_captures(MoveList& list, const Position& pos, int ep) {
+    int side = pos.turn;
+    int pawn = pawn_code[side];
+    int behind = ep - pawn_push[side];
+    if (pos.square[behind + 1] == pawn) add_kind(list, behind + 1, ep, MOVE_EN_PASSANT);
+    if (pos.square[behind - 1] == pawn) add_kind(list, behind - 1, ep, MOVE_EN_PASSANT);
+}
+
+void gen_quiet_checks(MoveList& list, const Position& pos) {
+    const int32_t* board = pos.square;
+    int side = pos.turn;
+    int own = colour_bit(side);
+    int push = pawn_push[side];
+    int k = pos.piece_list[side ^ 1][0];
+
+    // Own men that shield the enemy king from an own slider, in the order
+    // found; at most one per line through the king.
+    int candidates[9];
+    int n = 0;
+    for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
+        int s = *p;
+        int code = board[s];
+        if (!is_slider(code) || !(code & attack_mask[k - s])) continue;
+        int step = line_step[k - s];
+        int t = s + step;
+        while (board[t] == EMPTY) t += step;
+        if (!(board[t] & own)) continue;
+        int u = t + step;
+        while (board[u] == EMPTY) u += step;
+        if (u == k && n < 8) candidates[n++] = t;
+    }
+    candidates[n] = 0;
+
+    for (int i = 0; i < n; i++) {
+        int c = candidates[i];
+        int code = board[c];
+        int line = line_step[c - k];
+        if (code & PAWN_BITS) {
+            int row = relative_row(c, side);
+            // A push along the line of the check does not uncover it.
+            if (row != 10 && board[c + push] == EMPTY && line_step[c + push - k] != line) {
+                add(list, c, c + push);
+                if (row == 5 && board[c + 2 * push] == EMPTY) add(list, c, c + 2 * push);
+            }
+        } else if (is_slider(code)) {
+            for (const int* d = delta_list[code]; *d; d++)
+                for (int t = c + *d; board[t] == EMPTY; t += *d) add(list, c, t);
+        } else {
+            for (const int* d = delta_list[code]; *d; d++) {
+                int t = c + *d;
+                if (board[t] == EMPTY && line_step[t - k] != line) add(list, c, t);
+            }
+        }
+    }
+
+    for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
+        int s = *p;
+        bool candidate = false;
+        for (int i = 0; i < n; i++)
+            if (candidates[i] == s) candidate = true;
+        if (candidate) continue;
+        int code = board[s];
+        const int* d = delta_list[code];
+        if (is_slider(code)) {
+            for (; *d; d++)
+                for (int t = s + *d; board[t] == EMPTY; t += *d)
+                    if ((code & attack_mask[k - t]) && free_to(pos, t, k)) add(list, s, t);
+        } else {
+            for (; *d; d++) {
+                int t = s + *d;
+                if (board[t] == EMPTY && (code & attack_mask[k - t])) add(list, s, t);
+            }
+        }
+    }
+
+    int pawn = pawn_code[side];
+    const int targets[2] = {k - push + 1, k - push - 1};
+    for (int t : targets) {
+        if (board[t] != EMPTY) continue;
+        if (board[t - push] == pawn) {
+            add(list, t - push, t);
+        } else if (board[t - push] == EMPTY && board[t - 2 * push] == pawn &&
+                   relative_row(t - 2 * push, side) == 5) {
+            add(list, t - 2 * push, t);
+        }
+    }
+}
+
+void add_if_check(MoveList& list, Position& pos, Move move) {
+    MoveUndo undo;
+    make_move(pos, move, undo);
+    if (is_attacked(pos, pos.piece_list[pos.turn][0], pos.turn ^ 1)) list.move[list.count++] = move;
+    unmake_move(pos, move, undo);
+}
+
+int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, int legal_only,
+                 int stop_at_first) {
+    list.count = 0;
+    EvasionSink sink{list, stop_at_first != 0, false};
+    const int32_t* board = pos.square;
+    int side = pos.turn;
+    int enemy = side ^ 1;
+    int enemy_bit = colour_bit(enemy);
+    int king = pos.piece_list[side][0];
+    int d1 = checks.checker_direction[0];
+    int d2 = checks.checker_direction[1];
+
+    for (const int* d = king_deltas; *d; d++) {
+        if (*d == -d1 || *d == -d2) continue;
+        int to = king + *d;
+        if (board[to] != EMPTY && !(board[to] & enemy_bit)) continue;
+        if (legal_only && is_attacked(pos, to, enemy)) continue;
+        if (sink.add(make_move_code(king, to))) return 1;
+    }
+    if (checks.checker_count >= 2) return 0;
+
+    int checker = checks.checker_square[0];
+    int push = pawn_push[side];
+    int pawn = pawn_code[side];
+    const int capturers[2] = {checker - push + 1, checker - push - 1};
+    for (int from : capturers) {
+        if (board[from] != pawn) continue;
+        if (legal_only && is_pinned(pos, from, side)) continue;
+        if (sink.add_pawn(from, checker)) return 1;
+    }
+
+    int ep = pos.ep_square;
+    if (ep && checker == (ep ^ 16)) {
+        const int ep_capturers[2] = {ep - push + 1, ep - push - 1};
+        for (int from : ep_capturers) {
+            if (board[from] != pawn) continue;
+            if (legal_only && !ep_capture_is_safe(pos, from, ep)) continue;
+            if (sink.add(Move(make_move_code(from, ep) | MOVE_EN_PASSANT))) return 1;
+        }
+    }
+
+    if (add_piece_moves_to(sink, pos, checker, legal_only)) return 1;
+
+    if (d1) {
+        for (int s = king + d1; s != checker; s += d1) {
+            int from = 0;
+            if (board[s - push] == pawn)
+                from = s - push;
+            else if (board[s - push] == EMPTY && relative_row(s, side) == 7 && board[s - 2 * push] == pawn)
+                from = s - 2 * push;
+            if (from && !(legal_only && is_pinned(pos, from, side)) && sink.add_pawn(from, s)) return 1;
+            if (add_piece_moves_to(sink, pos, s, legal_only)) return 1;
+        }
+    }
     return 0;
 }
-void gen_captures(MoveList&, const Position&) {}
-void gen_quiet_moves(MoveList&, const Position&) {}
-void gen_castling(MoveList&, const Position&) {}
-void gen_ep_captures(MoveList&, const Position&, int) {}
-void gen_quiet_checks(MoveList&, const Position&) {}
-void add_if_check(MoveList&, Position&, Move) {}
-void gen_legal_evasions(MoveList& list, const Position&, const CheckInfo&) { list.count = 0; }
-void gen_legal_moves(MoveList& list, const Position&) { list.count = 0; }
-void filter_legal(MoveList&, const Position&) {}
-bool is_mate(const Position&) { return false; }
-int list_contains(const MoveList&, Move) { return 0; }
-void list_remove_at(MoveList&, int) {}
+
+void gen_legal_evasions(MoveList& list, const Position& pos, const CheckInfo& checks) {
+    gen_evasions(list, pos, checks, 1, 0);
+}
+
+void gen_legal_moves(MoveList& list, const Position& pos) {
+    CheckInfo checks;
+    compute_check_info(checks, pos);
+    if (checks.checker_count > 0) {
+        gen_legal_evasions(list, pos, checks);
+        return;
+    }
+    gen_all_moves(list, pos);
+    filter_legal(list, pos);
+}
+
+void filter_legal(MoveList& list, const Position& pos) {
+    int kept = 0;
+    for (int i = 0; i < list.count; i++) {
+        if (!is_legal(pos, list.move[i])) continue;
+        list.move[kept] = list.move[i];
+        list.value[kept] = list.value[i];
+        kept++;
+    }
+    list.count = kept;
+}
+
+bool is_mate(const Position& pos) {
+    CheckInfo checks;
+    compute_check_info(checks, pos);
+    if (checks.checker_count == 0) return false;
+    MoveList scratch;
+    return gen_evasions(scratch, pos, checks, 1, 1) == 0;
+}
+
+int list_contains(const MoveList& list, Move move) {
+    for (int i = 0; i < list.count; i++)
+        if (list.move[i] == move) return 1;
+    return 0;
+}
+
+void list_remove_at(MoveList& list, int i) {
+    if (i < 0 || i >= list.count) return;
+    for (int j = i + 1; j < list.count; j++) {
+        list.move[j - 1] = list.move[j];
+        list.value[j - 1] = list.value[j];
+    }
+    list.count--;
+}
+
+uint64_t perft(Position& pos, int depth) {
+    if (depth <= 0) return 1;
+    MoveList list;
+    gen_legal_moves(list, pos);
+    if (depth == 1) return uint64_t(list.count);
+    uint64_t nodes = 0;
+    MoveUndo undo;
+    for (int i = 0; i < list.count; i++) {
+        make_move(pos, list.move[i], undo);
+        nodes += perft(pos, depth - 1);
+        unmake_move(pos, list.move[i], undo);
+    }
+    return nodes;
+}

@@ -231,6 +231,8 @@ static int code_of_letter(char c) {
     return EMPTY;
 }
 
+const char* const FEN_FAULT_NOT_TO_MOVE_IN_CHECK = "the side not to move is in check";
+
 const char* set_position_from_fen(Position& pos, const char* text) {
     const char* fault = nullptr;
     const char* p = text;
@@ -350,7 +352,7 @@ const char* set_position_from_fen(Position& pos, const char* text) {
     if (kings[BLACK] != 1) return "black must have exactly one king";
     if (no_side) return "the side to move is not w or b";
     if (fault) return fault;
-    if (is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) return "the side not to move is in check";
+    if (is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) return FEN_FAULT_NOT_TO_MOVE_IN_CHECK;
     return nullptr;
 }
 

@@ -77,6 +77,9 @@ inline uint64_t ep_key(int square) { return Random64[768 + (square & 15)]; }
 // description of the fault (no king, a king too many, no side to move, the
 // side not to move in check, more men than the lists hold).
 const char* set_position_from_fen(Position& pos, const char* text);
+// The fault returned when only the side not to move being in check is
+// wrong; the position is still complete (evaluation tests may use it).
+extern const char* const FEN_FAULT_NOT_TO_MOVE_IN_CHECK;
 
 // Derives every field from square, turn, castle_flags, ep_square and ply_clock.
 void complete_position(Position& pos);

@@ -1,6 +1,231 @@
 #include "eval/evaluate.h"
 
-int evaluate(const Position&, int, int, int) { return 0; }
+#include <cstring>
+
+#include "board/geometry.h"
+#include "board/position.h"
+#include "eval/endgame.h"
+#include "eval/king_safety.h"
+#include "eval/params.h"
+#include "eval/pieces.h"
+#include "eval/pst.h"
+#include "search/see.h"
+
+namespace {
+
+constexpr int TEMPO_OPENING = 20, TEMPO_ENDGAME = 10;
+
+inline int dist(int a, int b) { return distance[a - b]; }
+inline int sq64_of(int square) { return ((square >> 4) - 4) * 8 + (square & 15) - 4; }
+
+inline int blend(int op, int eg, int phase) { return (op * (256 - phase) + eg * phase) / 256; }
+
+// Adds a term's change of (op, eg) to the trace, when there is one.
+struct Recorder {
+    EvalTrace* trace;
+    int last_op, last_eg;
+    void mark(int term, int op, int eg) {
+        if (trace) {
+            trace->opening[term] += op - last_op;
+            trace->endgame[term] += eg - last_eg;
+        }
+        last_op = op;
+        last_eg = eg;
+    }
+};
+
+bool is_unstoppable(const Position& pos, int c, int s, int t, int r) {
+    const int enemy = c ^ 1;
+    const int file = s & 15;
+    const int q = (c == 0 ? 11 : 4) * 16 + file;
+    const int enemy_king = pos.piece_list[enemy][0];
+    const int own_king = pos.piece_list[c][0];
+
+    // Rule of the square, when no own piece stands in the pawn's way.
+    bool path_free = true;
+    for (int i = 0; i < pos.piece_list_size[c]; i++) {
+        const int x = pos.piece_list[c][i];
+        if ((x & 15) == file && (c == 0 ? x > s : x < s)) path_free = false;
+    }
+    if (path_free) {
+        const int from = r == 5 ? t : s;
+        const int d = dist(from, q) + (pos.turn == enemy ? 1 : 0);
+        if (d < dist(q, enemy_king)) return true;
+    }
+    // Escort: the own king covers the path, unless it blocks a rook pawn.
+    if (dist(own_king, q) <= 1 && dist(own_king, s) <= 1) {
+        const bool rook_file = file == 4 || file == 11;
+        if (!((own_king & 15) == file && rook_file)) return true;
+    }
+    return false;
+}
+
+int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrace* trace) {
+    Recorder rec{trace, 0, 0};
+    if (trace) std::memset(trace, 0, sizeof *trace);
+
+    // Step 1
+    const MaterialEntry m = material_probe(pos, thread);
+    int op = m.opening, eg = m.endgame;
+    rec.mark(TERM_MATERIAL, op, eg);
+    op += pos.pst_opening;
+    eg += pos.pst_endgame;
+    rec.mark(TERM_PIECE_SQUARE, op, eg);
+    int scale[2] = {m.scale[0], m.scale[1]};
+    const int phase = m.phase;
+    if (trace) trace->phase = phase;
+
+    // Step 2
+    const PawnEntry p = pawn_probe(pos, thread);
+    op += p.opening;
+    eg += p.endgame;
+    rec.mark(TERM_PAWNS, op, eg);
+
+    // Step 3: the rules can only lower a scale.
+    apply_draw_rules(pos, m, p, scale);
+    for (int c = 0; c < 2; c++)
+        if (scale[c] > m.scale[c]) scale[c] = m.scale[c];
+    if (trace) {
+        trace->scale[0] = scale[0];
+        trace->scale[1] = scale[1];
+    }
+    if (scale[0] == 0 && scale[1] == 0) {
+        if (trace) trace->drawn = true;
+        return 0;
+    }
+
+    // Step 4
+    if (pos.turn == 0) {
+        op += TEMPO_OPENING;
+        eg += TEMPO_ENDGAME;
+    } else {
+        op -= TEMPO_OPENING;
+        eg -= TEMPO_ENDGAME;
+    }
+    rec.mark(TERM_TEMPO, op, eg);
+
+    // Step 5
+    eval_patterns(pos, op, eg);
+    rec.mark(TERM_PATTERNS, op, eg);
+
+    // Step 6
+    int po[2], pe[2];
+    eval_passers(pos, p, po, pe);
+    op += (po[0] - po[1]) * params.passed_pawn_weight / 256;
+    eg += (pe[0] - pe[1]) * params.passed_pawn_weight / 256;
+    rec.mark(TERM_PASSERS, op, eg);
+
+    // Step 7: far outside the window the rest cannot bring it back.
+    if (params.use_lazy_eval && pos.piece_list_size[0] > 3 && pos.piece_list_size[1] > 3) {
+        int v = blend(op, eg, phase);
+        if (pos.turn == 1) v = -v;
+        if (v - params.lazy_eval_margin >= beta || alpha >= v + params.lazy_eval_margin) {
+            if (trace) {
+                trace->lazy = true;
+                trace->blended = pos.turn == 0 ? v : -v;
+                trace->value = v;
+            }
+            return v;
+        }
+    }
+
+    // Step 8
+    eval_pieces(pos, m, p, op, eg);
+    rec.mark(TERM_PIECES, op, eg);
+    eval_king(pos, m, op, eg);
+    rec.mark(TERM_KING, op, eg);
+
+    // Step 9
+    int v = blend(op, eg, phase);
+    if (trace) trace->blended = v;
+
+    // Step 10: bishops of opposite colours.
+    if (m.flags & MAT_BISHOP_ENDING) {
+        const int wb = pos.piece_list[0][1], bb = pos.piece_list[1][1];
+        const int wc = (((wb & 15) - 4) ^ ((wb >> 4) - 4)) & 1;
+        const int bc = (((bb & 15) - 4) ^ ((bb >> 4) - 4)) & 1;
+        if (wc != bc)
+            for (int c = 0; c < 2; c++)
+                if (scale[c] == 16) scale[c] = 8;
+    }
+    if (trace) {
+        trace->scale[0] = scale[0];
+        trace->scale[1] = scale[1];
+    }
+
+    // Step 11
+    if (v > 0) v = v * scale[0] / 16;
+    else if (v < 0) v = v * scale[1] / 16;
+
+    // Step 12
+    if (v > EVAL_BOUND) v = EVAL_BOUND;
+    if (v < -EVAL_BOUND) v = -EVAL_BOUND;
+    v = pos.turn == 0 ? v : -v;
+    if (trace) trace->value = v;
+    return v;
+}
+
+}  // namespace
+
+void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe[2]) {
+    for (int c = 0; c < 2; c++) {
+        po[c] = pe[c] = 0;
+        const int enemy = c ^ 1;
+        const int flip = c == 0 ? 0 : 15;
+        const int forward = c == 0 ? 16 : -16;
+        const int own_king = pos.piece_list[c][0];
+        const int enemy_king = pos.piece_list[enemy][0];
+        const bool bare_enemy = pos.piece_list_size[enemy] == 1;
+
+        for (int files = pawns.passed_files[c]; files != 0; files &= files - 1) {
+            int bit = 0;
+            while (!(files & (1 << bit))) bit++;
+            const int file = bit + 4;
+
+            // Step 1: the most advanced pawn of the file.
+            const int r = highest_row[pos.pawn_file[c][file]];
+            const int s = ((r ^ flip) << 4) + file;
+            const int t = s + forward;
+            const int w = pawn_rank_weight[r];
+
+            // Step 2
+            po[c] += params.passed_pawn_bonus_opening_min +
+                     ((params.passed_pawn_bonus_opening_max - params.passed_pawn_bonus_opening_min) * w + 128) / 256;
+
+            // A pawn already on the last rank (only from a set-up position)
+            // has weight 0, so nothing below could count.
+            if (r >= 11) {
+                pe[c] += params.passed_pawn_bonus_endgame_min;
+                continue;
+            }
+
+            // Steps 3 to 5
+            int bonus = params.passed_pawn_bonus_endgame_max - params.passed_pawn_bonus_endgame_min;
+            if (bare_enemy && is_unstoppable(pos, c, s, t, r)) {
+                bonus += params.unstoppable_passed_pawn_bonus;
+            } else if (pos.square[t] == 0) {
+                const uint16_t push = static_cast<uint16_t>(sq64_of(s) * 64 + sq64_of(t));
+                if (see_move(push, pos) >= 0) bonus += params.passed_pawn_bonus;
+            }
+
+            // Step 6
+            bonus -= dist(t, own_king) * params.attacker_distance;
+            bonus += dist(t, enemy_king) * params.defender_distance;
+
+            // Step 7
+            pe[c] += params.passed_pawn_bonus_endgame_min;
+            if (bonus > 0) pe[c] += (bonus * w + 128) / 256;
+        }
+    }
+}
+
+int evaluate(const Position& pos, int alpha, int beta, int thread) {
+    return evaluate_impl(pos, alpha, beta, thread, nullptr);
+}
+
+int evaluate_traced(const Position& pos, int alpha, int beta, int thread, EvalTrace& trace) {
+    return evaluate_impl(pos, alpha, beta, thread, &trace);
+}
 
 void eval_caches_init() {
     pawn_table_init();

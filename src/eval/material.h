@@ -59,6 +59,14 @@ struct MaterialEntry {
     int16_t endgame;
 };
 
+// Weighted score stored in a 16-bit field: x * weight / 256 truncated toward
+// zero, saturated so that extreme parameter values never wrap round to the
+// other side's advantage.
+inline int16_t weighted_score16(int x, int weight) {
+    const int64_t v = int64_t(x) * weight / 256;
+    return int16_t(v > 32767 ? 32767 : v < -32767 ? -32767 : v);
+}
+
 struct MaterialTable {
     MaterialEntry* entries;  // null: computed on every probe
     uint32_t size;

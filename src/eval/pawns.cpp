@@ -1,9 +1,187 @@
 #include "eval/pawns.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "board/geometry.h"
+#include "board/position.h"
+#include "eval/params.h"
+#include "eval/pst.h"
+
 PawnTable pawn_tables[EVAL_THREADS];
 
-void pawn_table_init() {}
+namespace {
 
-PawnEntry pawn_compute(const Position&) { return PawnEntry{}; }
+// Value of the squares a pawn attacks, for White by sq64 (rank 1 first);
+// Black reads the vertically mirrored square.
+const int pawn_control_table[64] = {
+    0, 0, 0,  0,  0,  0,  0,  0,   //
+    0, 0, 0,  0,  0,  0,  0,  0,   //
+    1, 2, 3,  3,  3,  3,  2,  1,   //
+    2, 4, 5,  7,  7,  5,  4,  2,   //
+    3, 5, 6,  10, 10, 6,  5,  3,   //
+    5, 10, 15, 20, 20, 15, 10, 5,  //
+    5, 10, 15, 25, 25, 15, 10, 5,  //
+    5, 5, 10, 15, 15, 10, 5,  5,   //
+};
 
-PawnEntry pawn_probe(const Position& pos, int) { return pawn_compute(pos); }
+inline int sq64_of(int square) { return ((square >> 4) - 4) * 8 + (square & 15) - 4; }
+
+inline bool on_board(int square) { return ((square - 68) & ~0x77) == 0; }
+
+// The rows of the other side's pawns on a file, read in this side's orientation.
+inline int rev(int mask) { return rank_mirror[mask & 255]; }
+
+}  // namespace
+
+PawnEntry pawn_compute(const Position& pos) {
+    PawnEntry e;
+    std::memset(&e, 0, sizeof e);
+    int op[2] = {0, 0}, eg[2] = {0, 0};
+
+    for (int c = 0; c < 2; c++) {
+        const int o = c ^ 1;
+        const int flip = c == 0 ? 0 : 15;
+        const int forward = c == 0 ? 16 : -16;
+        const int enemy_pawn = c == 0 ? 10 : 5;
+        for (int i = 0; i < pos.pawn_list_size[c]; i++) {
+            const int s = pos.pawn_list[c][i];
+            const int f = s & 15;
+            const int r = (s >> 4) ^ flip;
+
+            // Step 1: file masks around the pawn, all in c's orientation.
+            const int L = pos.pawn_file[c][f - 1], R = pos.pawn_file[c][f + 1], F = pos.pawn_file[c][f];
+            const int adj = L | R;
+            const int line = F | rev(pos.pawn_file[o][f]);
+            const int oL = rev(pos.pawn_file[o][f - 1]), oR = rev(pos.pawn_file[o][f + 1]);
+            const int enemy_adj = oL | oR;
+
+            // Step 2
+            if (r == 5) e.second_rank[c] |= 1;
+
+            // Step 3: isolated and backward.
+            bool isolated = false, backward = false;
+            if (adj == 0) {
+                isolated = true;
+            } else if ((adj & ranks_upto[r]) != 0) {
+                // supported from level or behind
+            } else if ((adj & rank_next1[r]) == 0) {
+                if (r == 5 && (adj & rank_bit[7]) != 0)
+                    backward = (line & rank_next2[5]) != 0 || (enemy_adj & rank_next3[5]) != 0;
+                else
+                    backward = true;
+            } else {
+                backward = (line & rank_next1[r]) != 0 || (enemy_adj & rank_next2[r]) != 0;
+            }
+
+            // Step 4: open, passed, candidate.
+            bool open = false, candidate = false;
+            if ((line & ranks_above[r]) == 0) {
+                open = true;
+                if ((enemy_adj & ranks_above[r]) == 0) {
+                    e.passed_files[c] |= static_cast<uint8_t>(1 << (f - 4));
+                } else {
+                    const int supporters = bit_count[L & ranks_upto[r]] + bit_count[R & ranks_upto[r]];
+                    const int sentries = bit_count[oL & ranks_above[r]] + bit_count[oR & ranks_above[r]];
+                    const int defenders = bit_count[L & rank_bit[r - 1]] + bit_count[R & rank_bit[r - 1]];
+                    const int attackers = bit_count[oL & rank_bit[r + 1]] + bit_count[oR & rank_bit[r + 1]];
+                    candidate = supporters >= sentries && defenders >= attackers;
+                }
+            }
+
+            // Step 5: squares the pawn controls; half value, rounded up, when contested.
+            for (int d = -1; d <= 1; d += 2) {
+                const int x = s + forward + d;
+                if (!on_board(x)) continue;
+                const int v = pawn_control_table[sq64_of(x) ^ (c == 0 ? 0 : 56)];
+                const bool contested =
+                    pos.square[x + forward - 1] == enemy_pawn || pos.square[x + forward + 1] == enemy_pawn;
+                op[c] += contested ? (v + 1) / 2 : v;
+            }
+
+            // Steps 6 to 9
+            if ((F & ranks_below[r]) != 0) {
+                op[c] -= params.doubled_pawn_penalty_opening;
+                eg[c] -= params.doubled_pawn_penalty_endgame;
+            }
+            if (isolated) {
+                op[c] -= open ? params.isolated_pawn_penalty_opening_open : params.isolated_pawn_penalty_opening;
+                eg[c] -= params.isolated_pawn_penalty_endgame;
+            }
+            if (backward) {
+                op[c] -= open ? params.backward_pawn_penalty_opening_open : params.backward_pawn_penalty_opening;
+                eg[c] -= params.backward_pawn_penalty_endgame;
+            }
+            if (candidate) {
+                const int w = pawn_rank_weight[r];
+                op[c] += params.candidate_passed_pawn_bonus_opening_min +
+                         ((params.candidate_passed_pawn_bonus_opening_max -
+                           params.candidate_passed_pawn_bonus_opening_min) * w + 128) / 256;
+                eg[c] += params.candidate_passed_pawn_bonus_endgame_min +
+                         ((params.candidate_passed_pawn_bonus_endgame_max -
+                           params.candidate_passed_pawn_bonus_endgame_min) * w + 128) / 256;
+            }
+        }
+    }
+
+    e.opening = weighted_score16(op[0] - op[1], params.pawn_structure_weight);
+    e.endgame = weighted_score16(eg[0] - eg[1], params.pawn_structure_weight);
+
+    // The lone pawn file of each side, for the endgame draw rules.
+    for (int c = 0; c < 2; c++) {
+        const int o = c ^ 1;
+        int file = 0, files = 0;
+        for (int f = 4; f <= 11; f++)
+            if (pos.pawn_file[c][f] != 0) {
+                file = f;
+                files++;
+            }
+        if (files != 1) continue;
+        const int m = pos.pawn_file[c][file];
+        const int low = lowest_row[m], high = highest_row[m];
+        const int enemy_adj = rev(pos.pawn_file[o][file - 1]) | rev(pos.pawn_file[o][file + 1]);
+        if ((enemy_adj & ranks_above[low]) == 0) e.single_file_square[c] = static_cast<uint8_t>(high * 16 + file);
+    }
+    return e;
+}
+
+namespace {
+
+uint32_t power_of_two_floor(int n) {
+    if (n < 1) return 1;
+    uint32_t size = 1;
+    while (size <= static_cast<uint32_t>(n) / 2) size <<= 1;
+    return size;
+}
+
+}  // namespace
+
+void pawn_table_init() {
+    for (int t = 0; t < EVAL_THREADS; t++) {
+        PawnTable& table = pawn_tables[t];
+        std::free(table.entries);
+        table.entries = nullptr;
+        table.size = table.mask = 0;
+        if (!params.use_pawn_table) continue;
+        const uint32_t size = power_of_two_floor(params.pawn_table_size);
+        // A failed allocation leaves the thread computing every entry afresh.
+        auto* slots = static_cast<PawnEntry*>(std::calloc(size, sizeof(PawnEntry)));
+        if (!slots) continue;
+        table.entries = slots;
+        table.size = size;
+        table.mask = size - 1;
+    }
+}
+
+PawnEntry pawn_probe(const Position& pos, int thread) {
+    const PawnTable& table = pawn_tables[thread];
+    // The switch is taken from the table built at start-up, not from a later re-read.
+    if (!table.entries) return pawn_compute(pos);
+    const uint32_t lock = static_cast<uint32_t>(pos.pawn_key >> 32);
+    PawnEntry& slot = table.entries[static_cast<uint32_t>(pos.pawn_key) & table.mask];
+    if (slot.lock == lock) return slot;
+    PawnEntry e = pawn_compute(pos);
+    e.lock = lock;
+    slot = e;
+    return e;
+}

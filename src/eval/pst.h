@@ -31,4 +31,4 @@ extern int32_t pawn_rank_weight[16];
 
 void pst_init();
 void mobility_init();  // also king_attack_weight
-void pawn_init();      // pawn_rank_weight; resets the per-thread pawn table records
+void pawn_init();      // pawn_rank_weight (the pawn tables themselves: pawn_table_init)

@@ -197,6 +197,8 @@ namespace {
 
 bool read_owed = false;
 
+constexpr double MAX_REAL = 1e6;
+
 // Standard string-to-integer reading: leading blanks, an optional sign, the
 // digits up to the first other character; no digits gives 0. Saturates
 // instead of overflowing.
@@ -285,7 +287,11 @@ void apply_parameter_line(const char* text) {
             break;
         }
         case PARAM_REAL: {
+            // The ratios are fractions of a time limit. Beyond a million (or
+            // not a number) a value would only print as a line too long for
+            // this reader, so the written file would not read back.
             double v = std::strtod(value, nullptr);
+            if (!(v >= -MAX_REAL && v <= MAX_REAL)) v = v > 0 ? MAX_REAL : v < 0 ? -MAX_REAL : 0.0;
             *static_cast<double*>(entry.field) = v;
             std::printf("%s: %.2f\n", entry.key, v);
             break;

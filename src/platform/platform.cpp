@@ -55,6 +55,10 @@ LibraryFunction library_function(void* library, const char* name) {
     return reinterpret_cast<LibraryFunction>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+void library_unload(void* library) {
+    if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
+
 int processor_count() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
@@ -95,6 +99,10 @@ void* library_load(const char* file_name) { return dlopen(file_name, RTLD_NOW); 
 LibraryFunction library_function(void* library, const char* name) {
     if (!library) return nullptr;
     return reinterpret_cast<LibraryFunction>(dlsym(library, name));
+}
+
+void library_unload(void* library) {
+    if (library) dlclose(library);
 }
 
 int processor_count() {

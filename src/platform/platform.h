@@ -19,6 +19,8 @@ double cpu_clock_seconds();
 using LibraryFunction = void (*)();
 void* library_load(const char* file_name);
 LibraryFunction library_function(void* library, const char* name);
+// Releases a library from library_load; nullptr is ignored.
+void library_unload(void* library);
 
 // Processors online, at least 1.
 int processor_count();

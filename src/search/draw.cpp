@@ -1,7 +1,106 @@
 #include "search/draw.h"
 
-bool draw_by_rule(const Position&) { return false; }
-bool recognize_draw(const Position&, int) { return false; }
-bool cornered_king_stalemate(const Position&, int) { return false; }
-bool kpk_draw(int, int, int, bool) { return false; }
-bool kbpk_draw(int, int, int) { return false; }
+#include "board/attacks.h"
+#include "board/movegen.h"
+#include "eval/material.h"
+
+namespace {
+
+inline int row_(int square) { return square >> 4; }
+inline int column_(int square) { return square & 15; }
+inline int square_colour(int square) { return (column_(square) + row_(square)) & 1; }
+inline int king_distance(int a, int b) { return distance[b - a]; }
+
+}  // namespace
+
+bool draw_by_rule(const Position& board) {
+    if (board.ply_clock >= 101) return true;
+    if (board.ply_clock == 100) return !is_mate(board);
+    if (board.ply_clock >= 4) {
+        for (int i = 4; i <= board.ply_clock && i <= board.history_size; i += 2)
+            if (board.key_history[board.history_size - i] == board.key) return true;
+    }
+    return false;
+}
+
+bool kpk_draw(int p, int a, int d, bool m) {
+    bool to_rook_rule = false;
+    if (d == p + 16) {
+        if (p < 160) return true;
+        const bool behind = a == p - 15 || a == p - 17;
+        if ((m && !behind) || (!m && behind)) return true;
+        to_rook_rule = true;
+    } else if (d == p + 32) {
+        if (p < 144 || m || (a != p - 1 && a != p + 1)) return true;
+        to_rook_rule = true;
+    } else {
+        const bool beside = a == p - 1 || a == p + 1;
+        const bool in_front = (a == p + 15 || a == p + 16 || a == p + 17) && p < 128;
+        if (!m && d == a + 32 && (beside || in_front)) return true;
+        to_rook_rule = true;
+    }
+    if (to_rook_rule && column_(p) == 4) {
+        if (king_distance(d, SQ_A8) <= 1) return true;
+        int pawn_row = row_(p);
+        if (pawn_row == 5) pawn_row = 6;  // a pawn on rank 2 counts as on rank 3
+        if (column_(a) == 4 && column_(d) == 6 && row_(d) > pawn_row) return true;
+    }
+    return false;
+}
+
+bool kbpk_draw(int p, int b, int d) {
+    return column_(p) == 4 && king_distance(d, SQ_A8) <= 1 && square_colour(b) != square_colour(SQ_A8);
+}
+
+bool recognize_draw(const Position& board, int thread) {
+    const MaterialEntry entry = material_probe(board, thread);
+    if (!(entry.flags & MAT_RECOGNIZABLE)) return false;
+    switch (entry.recognizer) {
+    case REC_KK:
+    case REC_KBK:
+    case REC_KKB:
+    case REC_KNK:
+    case REC_KKN:
+        return true;
+    case REC_KPK: {
+        int p = board.pawn_list[WHITE][0], a = board.piece_list[WHITE][0], d = board.piece_list[BLACK][0];
+        if (column_(p) >= 8) p ^= 15, a ^= 15, d ^= 15;
+        return kpk_draw(p, a, d, board.turn == BLACK);
+    }
+    case REC_KKP: {
+        int p = board.pawn_list[BLACK][0], a = board.piece_list[BLACK][0], d = board.piece_list[WHITE][0];
+        const int flip = column_(p) <= 7 ? 240 : 255;
+        p ^= flip, a ^= flip, d ^= flip;
+        return kpk_draw(p, a, d, board.turn == WHITE);
+    }
+    case REC_KBKB:
+        return square_colour(board.piece_list[WHITE][1]) == square_colour(board.piece_list[BLACK][1]);
+    case REC_KBPK: {
+        int p = board.pawn_list[WHITE][0], b = board.piece_list[WHITE][1], d = board.piece_list[BLACK][0];
+        if (column_(p) >= 8) p ^= 15, b ^= 15, d ^= 15;
+        return kbpk_draw(p, b, d);
+    }
+    case REC_KKBP: {
+        int p = board.pawn_list[BLACK][0], b = board.piece_list[BLACK][1], d = board.piece_list[WHITE][0];
+        const int flip = column_(p) >= 8 ? 255 : 240;
+        p ^= flip, b ^= flip, d ^= flip;
+        return kbpk_draw(p, b, d);
+    }
+    default:
+        return false;
+    }
+}
+
+bool cornered_king_stalemate(const Position& board, int side) {
+    if (board.pawn_list_size[side] > 0) return false;
+    const int king = board.piece_list[side][0];
+    if (king != SQ_A1 && king != SQ_H1 && king != SQ_A8 && king != SQ_H8) return false;
+    const int other = side ^ 1;
+    const int other_bit = colour_bit(other);
+    for (const int* step = king_deltas; *step; step++) {
+        const int target = king + *step;
+        const int content = board.square[target];
+        if ((content == EMPTY || (content & other_bit)) && !is_attacked(board, target, other)) return false;
+    }
+    return true;
+}

@@ -1,6 +1,194 @@
-#include "search/full_search.h"
+#include <algorithm>
 
-int quiescence_search(Position&, int, int, int, int, Move* pv, int) {
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "eval/evaluate.h"
+#include "eval/params.h"
+#include "search/draw.h"
+#include "search/full_search.h"
+#include "search/see.h"
+#include "search/sort.h"
+#include "search/thread.h"
+#include "search/trans.h"
+
+namespace {
+
+inline void set_pv(Move* pv, Move move, const Move* child) {
+    pv[0] = move;
+    int i = 0;
+    while (child[i] && i < MAX_PV - 2) {
+        pv[i + 1] = child[i];
+        i++;
+    }
+    pv[i + 1] = 0;
+}
+
+// Builds the list of a quiescence stage.
+void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& checks) {
+    list.count = 0;
+    switch (stage) {
+    case STAGE_QS_EVASION:
+        gen_evasions(list, board, checks, 0, 0);
+        for (int i = 0; i < list.count; i++) {
+            const Move move = list.move[i];
+            const bool tactical = is_promotion(move) || is_en_passant(move) || board.square[move_to(move)] != EMPTY;
+            list.value[i] = int16_t(tactical ? mvv_lva(move, board) : -24000);
+        }
+        sort_list(list);
+        break;
+    case STAGE_QS_CAPTURE:
+        gen_captures(list, board);
+        if (board.ep_square) gen_ep_captures(list, board, board.ep_square);
+        for (int i = 0; i < list.count; i++) list.value[i] = int16_t(mvv_lva(list.move[i], board));
+        sort_list(list);
+        break;
+    case STAGE_QS_CHECK: {
+        gen_quiet_checks(list, board);
+        MoveList castling;
+        castling.count = 0;
+        gen_castling(castling, board);
+        for (int i = 0; i < castling.count; i++) add_if_check(list, board, castling.move[i]);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool accept(Move move, int stage, const Position& board) {
+    switch (stage) {
+    case STAGE_QS_EVASION:
+        return is_legal(board, move);
+    case STAGE_QS_CAPTURE:
+        if (is_en_passant(move)) return is_legal(board, move);
+        if (is_promotion(move)) {
+            if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN) return false;
+            if (board.square[move_to(move)] == EMPTY && see_move(move, board) < 0) return false;
+            return is_legal(board, move);
+        }
+        if (piece_value[board.square[move_to(move)]] < piece_value[board.square[move_from(move)]] &&
+            see_move(move, board) < 0)
+            return false;
+        return is_legal(board, move);
+    case STAGE_QS_CHECK:
+        return see_move(move, board) >= 0 && is_legal(board, move);
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int quiescence_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
+                      int thread) {
+    // 1. Count and poll.
+    SearchThread& st = search_threads[thread];
+    count_node(st);
     pv[0] = 0;
-    return 0;
+    poll(thread);
+    if (st.aborted) return 0;
+
+    // 2, 3. Draws.
+    if (draw_by_rule(board)) return 0;
+    if (board.man_count <= 4 && recognize_draw(board, thread)) return 0;
+
+    // 4. Mate-distance pruning.
+    if (params.use_distance_pruning) {
+        if (alpha < height - 29998) {
+            if (is_mate(board)) {
+                if (height - VALUE_MATE > alpha) alpha = height - VALUE_MATE;
+            } else {
+                alpha = height - 29998;
+            }
+            if (alpha >= beta) return alpha;
+        }
+        if (29999 - height < beta) {
+            beta = 29999 - height;
+            if (alpha >= beta) return beta;
+        }
+    }
+    const int entry_alpha = alpha;
+
+    // 5, 6.
+    CheckInfo checks;
+    compute_check_info(checks, board);
+    const bool in_check = checks.checker_count > 0;
+    if (height >= MAX_HEIGHT - 1) return evaluate(board, alpha, beta, thread);
+
+    // 7, 8. Stand pat.
+    int best = VALUE_NONE;
+    int delta_base = VALUE_MATE;
+    const int me = board.turn;
+    if (in_check) {
+        depth++;
+    } else {
+        if (board.piece_list_size[me] == 1 && cornered_king_stalemate(board, me)) return 0;
+        const int v = evaluate(board, alpha, beta, thread);
+        best = v;
+        if (v > alpha) {
+            if (v >= beta) return v;
+            alpha = v;
+        }
+        if (params.use_delta_pruning) delta_base = v + 50;
+    }
+
+    // 9. The sequence.
+    int index;
+    if (in_check)
+        index = SEQUENCE_QS_EVASION;
+    else if (alpha + 1 < beta ? depth >= -1 : depth >= 0)
+        index = SEQUENCE_QS_CHECKS;
+    else
+        index = SEQUENCE_QS_CAPTURES;
+
+    const bool delta_allowed = params.use_delta_pruning && beta == entry_alpha + 1 && !in_check;
+    const int other = me ^ 1;
+    MoveList list;
+    Move child_pv[MAX_PV];
+    for (int stage = stage_sequence[index]; stage != STAGE_END; stage = stage_sequence[++index]) {
+        build_stage(list, stage, board, checks);
+        for (int i = 0; i < list.count; i++) {
+            const Move move = list.move[i];
+            if (!accept(move, stage, board)) continue;
+
+            if (delta_allowed) {
+                const int to = move_to(move);
+                const int victim = board.square[to];
+                const int mover = board.square[move_from(move)];
+                const int to_relative_row = row_of(to) ^ rank_flip[me];
+                const bool pawn_to_7_or_8 = (mover & PAWN_BITS) && to_relative_row >= 10;
+                const bool victim_queen = (victim & QUEEN) == QUEEN;
+                const bool victim_pawn_7th = (victim & PAWN_BITS) && (row_of(to) ^ rank_flip[other]) == 10;
+                if (!pawn_to_7_or_8 && !victim_queen && !victim_pawn_7th && !move_gives_check(move, board)) {
+                    int d = delta_base + (is_en_passant(move) ? 100 : piece_value[victim]);
+                    if (is_promotion(move)) d += 900;
+                    if ((victim & BISHOP) && !(victim & ROOK) && board.kind_count[kind12[victim]] >= 2) d += 50;
+                    if (d <= alpha) {
+                        if (d > best) {
+                            best = d;
+                            pv[0] = 0;
+                        }
+                        continue;
+                    }
+                }
+            }
+
+            MoveUndo undo;
+            make_move(board, move, undo);
+            const int v = -quiescence_search(board, -beta, -alpha, depth - 1, height + 1, child_pv, thread);
+            unmake_move(board, move, undo);
+            if (st.aborted) return 0;
+            if (v > best) {
+                best = v;
+                set_pv(pv, move, child_pv);
+                if (v > alpha) {
+                    alpha = v;
+                    if (v >= beta) return v;
+                }
+            }
+        }
+    }
+    if (best == VALUE_NONE) return height - VALUE_MATE;
+    return best;
 }

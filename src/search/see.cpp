@@ -1,3 +1,141 @@
 #include "search/see.h"
 
-int see_move(uint16_t, const Position&) { return 0; }
+#include "board/geometry.h"
+#include "board/move.h"
+#include "board/position.h"
+
+namespace {
+
+constexpr int KING_VALUE = 10000;
+
+// Attackers of one colour on the target square, most valuable first; the
+// next capturer is always taken from the end.
+struct AttackerList {
+    int square[32];
+    int count;
+};
+
+struct Exchange {
+    const Position& board;
+    int target;
+    bool promotion_rank;  // a pawn capturing here becomes a queen
+    AttackerList list[2];
+};
+
+inline int colour_of(int code) { return (code & 3) - 1; }
+
+void add_attacker(Exchange& x, int square) {
+    const int code = x.board.square[square];
+    AttackerList& l = x.list[colour_of(code)];
+    if (l.count >= 32) return;
+    // After every entry whose code is the same or higher.
+    int i = l.count;
+    while (i > 0 && x.board.square[l.square[i - 1]] < code) {
+        l.square[i] = l.square[i - 1];
+        i--;
+    }
+    l.square[i] = square;
+    l.count++;
+}
+
+void remove_attacker(AttackerList& l, int square) {
+    for (int i = 0; i < l.count; i++)
+        if (l.square[i] == square) {
+            for (int j = i + 1; j < l.count; j++) l.square[j - 1] = l.square[j];
+            l.count--;
+            return;
+        }
+}
+
+// A slider standing behind `from` on its line to the target joins in.
+void xray(Exchange& x, int from) {
+    const int step = line_step[x.target - from];
+    if (step == 0) return;
+    int s = from - step;
+    while (x.board.square[s] == 0) s -= step;
+    const int code = x.board.square[s];
+    if (code == 16) return;
+    if (code & slider_bits_by_step[step]) add_attacker(x, s);
+}
+
+// Every man of `colour` that reaches the target in one move, lines empty.
+void collect(Exchange& x, int colour) {
+    const Position& b = x.board;
+    const int t = x.target;
+    const int pawn = colour == 0 ? 5 : 10;
+    const int push = colour == 0 ? 16 : -16;
+    if (b.square[t - push - 1] == pawn) add_attacker(x, t - push - 1);
+    if (b.square[t - push + 1] == pawn) add_attacker(x, t - push + 1);
+    for (int i = 0; i < b.piece_list_size[colour]; i++) {
+        const int s = b.piece_list[colour][i];
+        const int code = b.square[s];
+        if ((code & attack_mask[t - s]) == 0) continue;
+        const int step = move_step[t - s];
+        int y = s + step;
+        while (y != t && b.square[y] == 0) y += step;
+        if (y == t) add_attacker(x, s);
+    }
+}
+
+int take_least_valuable(Exchange& x, int colour) {
+    AttackerList& l = x.list[colour];
+    const int s = l.square[--l.count];
+    xray(x, s);
+    return s;
+}
+
+int see_exchange(Exchange& x, int side, int b) {
+    if (x.list[side].count == 0) return 0;
+    const int s = take_least_valuable(x, side);
+    if (b == KING_VALUE) return KING_VALUE;
+    int e = piece_value[x.board.square[s]];
+    if (e == 100 && x.promotion_rank) {
+        b += 900;
+        e = 1000;
+    }
+    const int rest = b - see_exchange(x, side ^ 1, e);
+    return rest > 0 ? rest : 0;
+}
+
+}  // namespace
+
+int see_move(Move move, const Position& board) {
+    const int from = move_from(move), to = move_to(move);
+    const bool promotion = (move & 0xC000) == 0x8000;
+    const bool en_passant = move >= 0xC000;
+    const int mover_code = promotion ? promotion_code(move) : board.square[from];
+    const int us = colour_of(board.square[from]);
+    const int them = us ^ 1;
+    const int v = piece_value[mover_code];
+
+    Exchange x{board, to, (to >> 4) == 4 || (to >> 4) == 11, {{{}, 0}, {{}, 0}}};
+
+    // Step 2
+    xray(x, from);
+
+    // Step 3
+    int g = piece_value[board.square[to]];
+    if (promotion) g += v - 100;
+    if (en_passant) {
+        g += 100;
+        xray(x, to - (us == 0 ? 16 : -16));
+    }
+
+    // Steps 4 to 6
+    collect(x, them);
+    if (x.list[them].count == 0) return g;
+    collect(x, us);
+    remove_attacker(x.list[us], from);
+
+    // Step 7
+    const int a = take_least_valuable(x, them);
+    if (v == KING_VALUE) return g - KING_VALUE;
+    int mover = v;
+    int e = piece_value[board.square[a]];
+    if (e == 100 && x.promotion_rank) {
+        mover = v + 900;
+        e = 1000;
+    }
+    const int rest = mover - see_exchange(x, us, e);
+    return rest < 0 ? g : g - rest;
+}

@@ -1,9 +1,9 @@
 #pragma once
 // Static exchange on a move's destination square.
-#include <cstdint>
+#include "board/move.h"
 
 struct Position;
 
 // Material balance of the exchange the move starts, from the mover's view;
 // >= 0 means the move does not lose material. move is a 16-bit Move code.
-int see_move(uint16_t move, const Position& board);
+int see_move(Move move, const Position& board);

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "bitbase/bitbase.h"
+#include "book/book.h"
 #include "search/threads.h"
+#include "search/trans.h"
 #include "shell/console.h"
 #include "shell/go.h"
 
@@ -55,12 +58,12 @@ struct SideEffect {
 };
 
 const SideEffect SIDE_EFFECTS[] = {
-    // "Bitbases", "Bitbase Path", "Bitbase Cache": bitbase reload (bitbase).
-    // "OwnBook", "Book Path": book reopen (book).
+    {{"Bitbases", "Bitbase Path", "Bitbase Cache"}, bitbases_retry},
+    {{"OwnBook", "Book Path"}, book_open},
     {{"Log"}, apply_log},
     {{"Ponder", "Search Depth", "Search Time"}, apply_go_options},
     {{"Max Threads"}, set_thread_count},
-    // "Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash": table size (search).
+    {{"Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash"}, trans_resize},
 };
 
 void apply_side_effects(const char* name) {

@@ -12,6 +12,7 @@
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/options.h"
+#include "shell/position_command.h"
 
 bool searching = false;
 bool hold_bestmove = false;
@@ -91,7 +92,7 @@ const CommandRow COMMANDS[] = {
     {"go ", true, true, command_go, nullptr},
     {"isready", false, false, command_isready, command_isready},
     {"ponderhit", false, false, release_bestmove, ponderhit_searching},
-    // "position ": handle_position (board).
+    {"position ", true, true, handle_position, nullptr},
     {"quit", false, false, command_quit, command_quit},
     {"setoption ", true, true, command_setoption, nullptr},
     {"stop", false, false, release_bestmove, stop_searching},

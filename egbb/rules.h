@@ -1,0 +1,49 @@
+#pragma once
+// Compact rules of chess for positions of at most four men, kings included.
+// Squares are numbered a1 = 0 .. h8 = 63. The bitbase library keeps its own
+// rules so that it depends on nothing of the engine.
+
+#include <cstdint>
+
+enum : uint8_t { KING = 0, QUEEN = 1, ROOK = 2, BISHOP = 3, KNIGHT = 4, PAWN = 5 };
+enum : uint8_t { WHITE = 0, BLACK = 1 };
+
+constexpr int MAX_MEN = 4;
+constexpr int MAX_EG_MOVES = 80;  // two queens and a king make at most 62 moves
+
+// Men 0 and 1 are always the white and the black king; the others follow.
+struct EgPosition {
+    int count;
+    int side;  // side to move
+    uint8_t type[MAX_MEN];
+    uint8_t colour[MAX_MEN];
+    uint8_t square[MAX_MEN];
+};
+
+struct EgMove {
+    uint8_t man;       // index of the moving man
+    uint8_t to;
+    uint8_t promotion; // 0 or the new type
+    int8_t captured;   // index of the captured man, or -1
+};
+
+inline int file_of(int sq) { return sq & 7; }
+inline int rank_of(int sq) { return sq >> 3; }
+
+uint64_t occupancy(const EgPosition& pos);
+bool attacks_square(const EgPosition& pos, int man, int target, uint64_t occ);
+bool square_attacked(const EgPosition& pos, int target, int by_colour);
+bool in_check(const EgPosition& pos, int colour);
+
+// Pseudo-legal moves of the side to move (king captures never arise in a
+// legal position); make_eg_move then tells whether the mover's king is safe.
+int gen_eg_moves(const EgPosition& pos, EgMove* moves);
+bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child);
+
+// Positions from which the side not to move in pos reached pos by a move that
+// neither captured nor promoted. Only legal predecessors are returned.
+int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds);
+
+// Overlaps, pawns on the first or last rank, touching kings, or the side not
+// to move in check.
+bool position_is_legal(const EgPosition& pos);

@@ -1,0 +1,79 @@
+#pragma once
+// Materials, position indexing, the table registry and probing.
+//
+// One table per material with the stronger side as White; the other colouring
+// is probed by turning the board. Each side to move has one byte per index:
+//   0       draw
+//   1..253  distance to mate in plies + 1 (odd distance: the side to move wins)
+//   255     no such position (overlap, touching kings, side not to move in check,
+//           or a mirror image stored under another index)
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rules.h"
+
+constexpr uint8_t CODE_DRAW = 0;
+constexpr uint8_t CODE_UNKNOWN = 254;  // missing table or a position being generated
+constexpr uint8_t CODE_ILLEGAL = 255;
+constexpr int MAX_DTM = 252;
+
+constexpr int TABLE_COUNT = 35;
+constexpr int32_t PROBE_UNKNOWN = 99999;
+constexpr int32_t WIN_SCORE = 29000;  // a win in n plies scores WIN_SCORE - 40 n
+constexpr int32_t SCORE_PER_PLY = 40;
+
+struct Table {
+    char name[8];       // "kqkr": White's men after the first k, Black's after the second
+    int men;            // men other than the kings, 1 or 2
+    uint8_t type[2];    // in index order: White's men by type, then Black's
+    uint8_t colour[2];
+    bool pawns;
+    uint32_t size;      // entries per side to move
+    uint8_t* data[2];   // per side to move; null when that side is not held
+};
+
+extern Table tables[TABLE_COUNT];
+
+inline bool code_is_value(uint8_t c) { return c < CODE_UNKNOWN; }
+inline bool code_wins(uint8_t c) { return c != CODE_DRAW && code_is_value(c) && (c - 1) % 2 == 1; }
+inline bool code_loses(uint8_t c) { return c != CODE_DRAW && code_is_value(c) && (c - 1) % 2 == 0; }
+// The value of a position seen from the side that moved into it.
+inline uint8_t code_from_parent(uint8_t child) { return child == CODE_DRAW ? CODE_DRAW : uint8_t(child + 1); }
+// Orders values for the side to move: quicker wins first, slower losses last.
+inline int code_rank(uint8_t c) {
+    if (c == CODE_DRAW) return 0;
+    int dtm = c - 1;
+    return dtm % 2 ? 1000 - dtm : dtm - 1000;
+}
+
+int table_find(const char* name);
+// Table of a position's material and whether the colours must be swapped to
+// reach it; -1 for kings alone or a material without a table.
+int table_of(const EgPosition& pos, bool& swap_colours);
+// The position as the table indexes it: colours swapped if asked, men in
+// table order. Returns false when its men do not match the table.
+bool position_for_table(const EgPosition& pos, int table, bool swap_colours, EgPosition& out);
+
+// pos must already be in table order (men 2.. as in the table).
+uint32_t table_index(const Table& t, const EgPosition& pos, bool& valid);
+// The canonical position of an index; false for entries that hold no position.
+bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos);
+
+// The value code of any position of at most four men for its side to move.
+// Sides not held are found by trying every move; missing tables give
+// CODE_UNKNOWN, impossible positions CODE_ILLEGAL.
+uint8_t probe_code(const EgPosition& pos);
+// Score for the engine: 0 draw, wins above 3000, losses below -3000, 99999 unknown.
+int32_t code_to_score(uint8_t code);
+
+void table_release(Table& t);
+void tables_release_all();
+
+// Table files: "<name>.vbb" in a folder. Saving writes the sides held;
+// loading reads files in table order while they fit within max_bytes and
+// returns the bytes held.
+bool table_save(const Table& t, const char* folder);
+bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used);
+size_t tables_load_all(const char* folder, size_t max_bytes);
+size_t table_file_bytes(const Table& t, int sides);

@@ -1,0 +1,250 @@
+// Tests of the bitbase library: the generator checked against itself and
+// against known endgame results, and the shared library probed as the engine
+// probes it.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "generate.h"
+#include "tables.h"
+
+namespace {
+
+const Table& generated(const char* name) {
+    EXPECT_TRUE(generate_table(name)) << name;
+    return tables[table_find(name)];
+}
+
+// Longest forced mate, in moves, for White to move (the table's first side).
+int longest_white_win(const Table& t) {
+    int longest = 0;
+    for (uint32_t i = 0; i < t.size; i++) {
+        uint8_t c = t.data[WHITE][i];
+        if (code_wins(c) && c - 1 > longest) longest = c - 1;
+    }
+    return (longest + 1) / 2;
+}
+
+struct Counts {
+    size_t legal = 0, draws = 0, white_wins = 0;
+};
+
+Counts count_white_to_move(const Table& t) {
+    Counts n;
+    for (uint32_t i = 0; i < t.size; i++) {
+        uint8_t c = t.data[WHITE][i];
+        if (c == CODE_ILLEGAL) continue;
+        n.legal++;
+        n.draws += c == CODE_DRAW;
+        n.white_wins += code_wins(c);
+    }
+    return n;
+}
+
+// Every win has a move to a loss one ply shorter, every loss only moves to
+// wins, every draw a move to a draw and none to a loss; over whole tables.
+TEST(EgbbGenerator, TablesAgreeWithTheirSuccessors) {
+    for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk", "kbnk", "kqkr"}) {
+        const Table& t = generated(name);
+        EXPECT_EQ(verify_table(int(&t - tables)), 0u) << name;
+    }
+}
+
+TEST(EgbbGenerator, KnownLongestMates) {
+    struct Case { const char* name; int moves; };
+    const Case cases[] = {{"kqk", 10}, {"krk", 16}, {"kbnk", 33}, {"kqkr", 35}};
+    for (const Case& c : cases) EXPECT_EQ(longest_white_win(generated(c.name)), c.moves) << c.name;
+}
+
+TEST(EgbbGenerator, KnownWonAndDrawnMaterials) {
+    // A lone minor piece never wins; king and queen or rook against a king
+    // win everything that is not stalemate or a capture of the piece.
+    for (const char* name : {"kbk", "knk"}) {
+        Counts n = count_white_to_move(generated(name));
+        EXPECT_GT(n.legal, 0u);
+        EXPECT_EQ(n.draws, n.legal) << name;
+    }
+    for (const char* name : {"kqk", "krk"}) {
+        const Table& t = generated(name);
+        Counts n = count_white_to_move(t);
+        EXPECT_EQ(n.white_wins, n.legal) << name;  // White to move: no stalemate, no capture
+        for (uint32_t i = 0; i < t.size; i++) {
+            uint8_t c = t.data[BLACK][i];
+            if (c != CODE_DRAW) continue;
+            EgPosition pos;
+            ASSERT_TRUE(table_decode(t, i, BLACK, pos));
+            EgMove moves[MAX_EG_MOVES];
+            int legal = 0, captures = 0;
+            for (int m = 0, n = gen_eg_moves(pos, moves); m < n; m++) {
+                EgPosition child;
+                if (!make_eg_move(pos, moves[m], child)) continue;
+                legal++;
+                captures += moves[m].captured >= 0;
+            }
+            EXPECT_TRUE(legal == 0 ? !in_check(pos, BLACK) : captures > 0) << name << " " << i;
+        }
+    }
+}
+
+// Index and decode agree: every position decoded from an index indexes back
+// to it, whichever of its symmetric images is indexed.
+TEST(EgbbGenerator, IndexRoundTrip) {
+    for (const char* name : {"kqk", "kpk"}) {
+        const Table& t = tables[table_find(name)];
+        size_t positions = 0;
+        for (uint32_t i = 0; i < t.size; i++) {
+            EgPosition pos;
+            if (!table_decode(t, i, WHITE, pos)) continue;
+            positions++;
+            bool valid;
+            EXPECT_EQ(table_index(t, pos, valid), i);
+            EXPECT_TRUE(valid);
+        }
+        EXPECT_GT(positions, t.size / 2) << name;
+    }
+}
+
+// ---- the shared library, loaded by file name as the engine loads it
+
+typedef int (*LoadFn)(char*, int, int);
+typedef int (*ProbeFn)(int, int, int, int, int, int, int, int, int);
+
+enum Sq { a1 = 0, b1, c1, d1, e1, f1, g1, h1,
+          a2, b2, c2, d2, e2, f2, g2, h2,
+          a3, b3, c3, d3, e3, f3, g3, h3,
+          a4, b4, c4, d4, e4, f4, g4, h4,
+          a5, b5, c5, d5, e5, f5, g5, h5,
+          a6, b6, c6, d6, e6, f6, g6, h6,
+          a7, b7, c7, d7, e7, f7, g7, h7,
+          a8, b8, c8, d8, e8, f8, g8, h8 };
+enum Piece { NONE = 0, WQ = 2, WR, WB, WN, WP, BQ = 8, BR, BB, BN, BP };
+
+class EgbbLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char dir_template[] = "/tmp/egbb_test_XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        folder = std::string(dir_template) + "/";
+        for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk"}) {
+            ASSERT_TRUE(generate_table(name));
+            ASSERT_TRUE(write_table(table_find(name), folder.c_str()));
+        }
+        handle = dlopen(EGBB_LIBRARY_PATH, RTLD_LAZY);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
+        probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+        ASSERT_NE(load, nullptr);
+        ASSERT_NE(probe, nullptr);
+    }
+    static void TearDownTestSuite() {
+        for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk"})
+            std::remove((folder + name + ".vbb").c_str());
+        rmdir(folder.c_str());
+    }
+    void SetUp() override {
+        ASSERT_NE(probe, nullptr);
+        load(const_cast<char*>(folder.c_str()), 16 << 20, 1);
+    }
+
+    static std::string folder;
+    static void* handle;
+    static LoadFn load;
+    static ProbeFn probe;
+};
+
+std::string EgbbLibrary::folder;
+void* EgbbLibrary::handle;
+LoadFn EgbbLibrary::load;
+ProbeFn EgbbLibrary::probe;
+
+TEST_F(EgbbLibrary, KnownPositions) {
+    const int MATE_IN_1 = WIN_SCORE - SCORE_PER_PLY;
+    const int WON = 1, LOST = -1;  // any win or loss on the engine's scale
+    struct Case { int side, wk, bk, p1, s1, p2, s2, p3, s3, expected; const char* what; };
+    const Case cases[] = {
+        {1, b6, a8, WQ, b7, NONE, 0, NONE, 0, -WIN_SCORE, "black is mated"},
+        {1, b6, a8, WQ, c7, NONE, 0, NONE, 0, 0, "black is stalemated"},
+        {0, b6, a8, WQ, c5, NONE, 0, NONE, 0, MATE_IN_1, "queen mates in one"},
+        {1, a1, b3, BQ, c4, NONE, 0, NONE, 0, MATE_IN_1, "colours reversed"},
+        {0, a1, c4, BR, b2, NONE, 0, NONE, 0, 0, "white must take the rook"},
+        {0, d6, d8, WP, d5, NONE, 0, NONE, 0, WON, "king in front on the sixth"},
+        {1, d6, d8, WP, d5, NONE, 0, NONE, 0, LOST, "the same, Black to move"},
+        {1, a6, a8, WP, a5, NONE, 0, NONE, 0, 0, "rook pawn"},
+        {0, e1, e8, NONE, 0, NONE, 0, NONE, 0, 0, "kings alone"},
+        {0, e1, e8, WB, c4, NONE, 0, NONE, 0, 0, "a lone bishop"},
+        {0, e1, e8, WQ, d1, WQ, d2, NONE, 0, 99999, "material without a file"},
+        {0, e1, e8, WQ, d1, WQ, d2, BQ, d8, 99999, "five men"},
+        {0, e1, e8, WQ, e4, NONE, 0, NONE, 0, 99999, "side not to move in check"},
+        {0, e1, e2, WQ, a4, NONE, 0, NONE, 0, 99999, "kings side by side"},
+        {0, e1, e8, WP, d8, NONE, 0, NONE, 0, 99999, "pawn on the last rank"},
+        {0, e1, e8, BP, d1, NONE, 0, NONE, 0, 99999, "pawn on the first rank"},
+        {0, e1, e8, WQ, e1, NONE, 0, NONE, 0, 99999, "two men on a square"},
+        {0, e1, e8, 7, d4, NONE, 0, NONE, 0, 99999, "no such piece number"},
+        {0, e1, e8, WQ, 64, NONE, 0, NONE, 0, 99999, "square off the board"},
+        {2, e1, e8, WQ, d4, NONE, 0, NONE, 0, 99999, "no such side"},
+    };
+    for (const Case& c : cases) {
+        int v = probe(c.side, c.wk, c.bk, c.p1, c.s1, c.p2, c.s2, c.p3, c.s3);
+        if (c.expected == WON) EXPECT_TRUE(v > 3000 && v < 29744) << c.what << " " << v;
+        else if (c.expected == LOST) EXPECT_TRUE(v < -3000 && v > -29744) << c.what << " " << v;
+        else EXPECT_EQ(v, c.expected) << c.what;
+    }
+}
+
+// The engine reads the scale as: draw 0, wins above 3000, losses below -3000,
+// all inside +-29744, shorter mates higher.
+TEST_F(EgbbLibrary, ScoresFollowTheMateDistance) {
+    int mate1 = probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0);
+    int longer = probe(0, e1, e8, WQ, d1, NONE, 0, NONE, 0);
+    EXPECT_GT(mate1, longer);
+    EXPECT_GT(longer, 3000);
+    EXPECT_LT(mate1, 29744);
+    int lost = probe(1, e1, e8, WQ, a2, NONE, 0, NONE, 0);
+    EXPECT_LT(lost, -3000);
+    EXPECT_GT(probe(1, b6, a8, WQ, b7, NONE, 0, NONE, 0), -29744);
+}
+
+TEST_F(EgbbLibrary, MissingFilesAndSmallCacheAnswerUnknown) {
+    char empty[] = "/nonexistent-folder/";
+    load(empty, 16 << 20, 1);
+    EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), 99999);
+    EXPECT_EQ(probe(0, e1, e8, NONE, 0, NONE, 0, NONE, 0), 0);  // kings alone need no file
+    load(const_cast<char*>(folder.c_str()), 1000, 1);
+    EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), 99999);
+}
+
+// Many threads probing at once see what one thread sees.
+TEST_F(EgbbLibrary, ConcurrentProbesAgree) {
+    struct Probe { int side, wk, bk, piece, square; };
+    std::vector<Probe> probes;
+    for (int piece : {WQ, WR, WP, BQ, BP})
+        for (int wk = 0; wk < 64; wk += 3)
+            for (int bk = 1; bk < 64; bk += 2)
+                for (int sq = 0; sq < 64; sq++) probes.push_back({(wk + sq) & 1, wk, bk, piece, sq});
+    std::vector<int> expected;
+    for (const Probe& p : probes) expected.push_back(probe(p.side, p.wk, p.bk, p.piece, p.square, 0, 0, 0, 0));
+    constexpr int THREADS = 4;
+    std::vector<int> mismatches(THREADS, 0);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < THREADS; t++)
+        pool.emplace_back([&, t] {
+            for (int round = 0; round < 3; round++)
+                for (size_t i = t; i < probes.size() + t; i++) {
+                    size_t k = i % probes.size();
+                    const Probe& p = probes[k];
+                    mismatches[t] += probe(p.side, p.wk, p.bk, p.piece, p.square, 0, 0, 0, 0) != expected[k];
+                }
+        });
+    for (std::thread& t : pool) t.join();
+    for (int t = 0; t < THREADS; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+}  // namespace

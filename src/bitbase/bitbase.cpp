@@ -1,0 +1,125 @@
+#include "bitbase/bitbase.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/geometry.h"
+#include "board/movegen.h"
+#include "platform/platform.h"
+#include "shell/options.h"
+
+#ifdef _WIN32
+#define EGBB_CALL __cdecl
+const char* const BITBASE_LIBRARY_NAME = "egbbdll.dll";
+#else
+#define EGBB_CALL
+const char* const BITBASE_LIBRARY_NAME = "egbbso.so";
+#endif
+
+typedef int(EGBB_CALL* LoadEgbbFn)(const char* path, int cache_bytes, int mode);
+typedef int(EGBB_CALL* ProbeEgbbFn)(int side, int white_king, int black_king, int piece1,
+                                    int square1, int piece2, int square2, int piece3,
+                                    int square3);
+
+bool bitbases_enabled = false;
+int32_t bitbase_cache_bytes = 0;
+std::string bitbase_path;
+int32_t bitbases_loaded = 0;
+
+static void* library = nullptr;
+static ProbeEgbbFn probe_egbb = nullptr;
+
+void bitbases_init() {
+    bitbases_enabled = option_bool("Bitbases");
+    if (!bitbases_enabled) return;
+    // Held to the announced 16..1024 MB so that the bytes fit 32 bits.
+    bitbase_cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
+    bitbase_path = option_text("Bitbase Path");
+    bitbases_loaded = bitbase_load(bitbase_path.c_str(), bitbase_cache_bytes);
+}
+
+void bitbases_retry() {
+    if (bitbases_enabled && !bitbases_loaded) bitbases_init();
+}
+
+bool bitbase_library_file(const char* path, char* out, size_t size) {
+    size_t path_len = strlen(path), name_len = strlen(BITBASE_LIBRARY_NAME);
+    if (size == 0 || path_len >= size || name_len >= size - path_len) return false;
+    memcpy(out, path, path_len);
+    memcpy(out + path_len, BITBASE_LIBRARY_NAME, name_len + 1);
+    return true;
+}
+
+int bitbase_load(const char* path, int32_t cache_bytes) {
+    // Step 1: the file name, refused when it does not fit.
+    char name[256];
+    if (!bitbase_library_file(path, name, sizeof name)) return 0;
+
+    // Step 2: a later load replaces the library.
+    if (library) library_unload(library);
+    library = nullptr;
+    probe_egbb = nullptr;
+
+    // Step 3-4: load it; without both exports it does not count as loaded.
+    void* lib = library_load(name);
+    if (!lib) return 0;
+    LoadEgbbFn load = reinterpret_cast<LoadEgbbFn>(library_function(lib, "load_egbb_5men"));
+    ProbeEgbbFn probe = reinterpret_cast<ProbeEgbbFn>(library_function(lib, "probe_egbb_5men"));
+    if (!load || !probe) {
+        library_unload(lib);
+        return 0;
+    }
+    library = lib;
+    probe_egbb = probe;
+
+    // Step 5-6.
+    load(path, cache_bytes, 1);
+    fputs("\n", stdout);
+    fflush(stdout);
+    return 1;
+}
+
+// Piece number of the probe call: queen 2, rook 3, bishop 4, knight 5,
+// pawn 6 for White; 6 more for Black.
+static int probe_piece(int code) {
+    int number = 6 - kind12[code] / 2;
+    return (code & 2) ? number + 6 : number;
+}
+
+bool bitbase_probe(const Position& pos, int& value) {
+    if (!probe_egbb) return false;  // never loaded: nothing to ask
+    // Step 1: up to three (piece, square) slots: White's pieces then pawns,
+    // then Black's; kings go by their own arguments.
+    int piece[3] = {0, 0, 0}, sq[3] = {0, 0, 0}, used = 0;
+    for (int side = 0; side < 2; side++) {
+        for (int i = 1; i < pos.piece_list_size[side] && used < 3; i++, used++) {
+            int s = pos.piece_list[side][i];
+            piece[used] = probe_piece(pos.square[s]);
+            sq[used] = square_to_sq64[s];
+        }
+        for (int i = 0; i < pos.pawn_list_size[side] && used < 3; i++, used++) {
+            int s = pos.pawn_list[side][i];
+            piece[used] = probe_piece(pos.square[s]);
+            sq[used] = square_to_sq64[s];
+        }
+    }
+
+    // Step 2-4.
+    int v = probe_egbb(pos.turn, square_to_sq64[pos.piece_list[0][0]],
+                       square_to_sq64[pos.piece_list[1][0]], piece[0], sq[0], piece[1], sq[1],
+                       piece[2], sq[2]);
+    if (v < 0 && is_mate(pos)) {
+        value = -30000;
+        return true;
+    }
+    if (v == BITBASE_UNKNOWN) return false;
+    value = v;
+    return true;
+}
+
+bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height) {
+    if (!bitbases_loaded || pos.man_count > 5) return false;
+    int t = 2 * iteration_depth / 3;
+    if (pos.man_count == 5 && height > t) return false;
+    return height >= t || pos.last_capture_square != 0 || (pos.last_moved_piece & 12) != 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include "board/position.h"
+
+// Binding of the outside endgame bitbase library, loaded at run time by
+// file name from "Bitbase Path". Loading happens only in the command
+// thread while no search runs; probes come from every search thread.
+
+extern bool bitbases_enabled;         // "Bitbases" at the last bitbases_init
+extern int32_t bitbase_cache_bytes;   // "Bitbase Cache" megabytes in bytes
+extern std::string bitbase_path;      // "Bitbase Path" used at the last load
+extern int32_t bitbases_loaded;       // 1 after a successful load
+
+// Library file name of this platform, appended to the path unchanged.
+extern const char* const BITBASE_LIBRARY_NAME;
+// The probe's "not available" answer.
+constexpr int BITBASE_UNKNOWN = 99999;
+
+// Start-up, and "setoption" of the three bitbase options while enabled
+// and nothing is loaded.
+void bitbases_init();
+// The "setoption" side effect of the three bitbase options: bitbases_init
+// again, but only while enabled and nothing is loaded.
+void bitbases_retry();
+// 1 when the library at path + BITBASE_LIBRARY_NAME is loaded and has both
+// exports, else 0. A name longer than 255 characters is refused.
+int bitbase_load(const char* path, int32_t cache_bytes);
+// Writes path + BITBASE_LIBRARY_NAME into out; false when it does not fit.
+bool bitbase_library_file(const char* path, char* out, size_t size);
+
+// Probes a position of at most five men. Returns false when the library
+// has no answer; value is from the side to move's view, -30000 when the
+// side to move is checkmated and the library says it loses.
+bool bitbase_probe(const Position& pos, int& value);
+
+// Whether the full-width search probes this node. With t = two thirds of
+// the iteration depth: the library is loaded, at most five men (five only
+// up to height t), and the node is at height t or deeper or follows a
+// capture, promotion or pawn move.
+bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height);

@@ -1,0 +1,344 @@
+// Bitbase binding against the stand-in library built with the tests: it
+// records its calls and answers probes from a table this test fills.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bitbase/bitbase.h"
+#include "engine_process.h"
+#include "board/geometry.h"
+#include "board/make_move.h"
+#include "board/move.h"
+#include "board/position.h"
+#include "platform/platform.h"
+#include "shell/options.h"
+
+namespace {
+
+const std::string FAKE_DIR = VORMASK_FAKE_EGBB_DIR;  // + "full/", "noload/", "noprobe/"
+
+std::string fake_folder(const char* variant) { return FAKE_DIR + variant + "/"; }
+
+// The test's own handle on a library file the binding loads: the same file
+// gives the same loaded instance, so the test sees what the binding did.
+struct Fake {
+    void* library = nullptr;
+    void (*reset)() = nullptr;
+    void (*answer)(const int* args, int answer) = nullptr;
+    int (*load_calls)(char* path, int size, int* cache_bytes, int* mode) = nullptr;
+    int (*probe_calls)(int* args) = nullptr;
+
+    explicit Fake(const std::string& file) {
+        library = library_load(file.c_str());
+        if (!library) return;
+        reset = reinterpret_cast<void (*)()>(library_function(library, "fake_egbb_reset"));
+        answer = reinterpret_cast<void (*)(const int*, int)>(
+            library_function(library, "fake_egbb_answer"));
+        load_calls = reinterpret_cast<int (*)(char*, int, int*, int*)>(
+            library_function(library, "fake_egbb_load_calls"));
+        probe_calls =
+            reinterpret_cast<int (*)(int*)>(library_function(library, "fake_egbb_probe_calls"));
+        reset();
+    }
+    ~Fake() { library_unload(library); }
+
+    int loads(std::string* path = nullptr, int* cache_bytes = nullptr, int* mode = nullptr) {
+        char text[1024];
+        int cache = 0, m = 0, n = load_calls(text, sizeof text, &cache, &m);
+        if (path) *path = text;
+        if (cache_bytes) *cache_bytes = cache;
+        if (mode) *mode = m;
+        return n;
+    }
+};
+
+Position position_of(const char* fen) {
+    static bool tables = false;
+    if (!tables) {
+        init_board_tables();
+        init_key_tables();
+        tables = true;
+    }
+    Position pos;
+    const char* error = set_position_from_fen(pos, fen);
+    EXPECT_EQ(error, nullptr) << fen;
+    return pos;
+}
+
+class BitbaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/vormask-bitbase-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        init_options();
+        bitbases_enabled = false;
+        bitbases_loaded = 0;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    // A copy of the complete stand-in library under another name.
+    std::string copy_fake(const std::string& file_name) {
+        std::string to = dir + "/" + file_name;
+        std::filesystem::copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME, to);
+        return to;
+    }
+    void setoption(const char* name, const std::string& value) {
+        handle_setoption(("setoption name " + std::string(name) + " value " + value).c_str());
+    }
+
+    std::string dir;
+};
+
+TEST_F(BitbaseTest, ProbeArgumentsListKingsThenWhiteThenBlackMen) {
+    Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
+    ASSERT_NE(fake.library, nullptr);
+    ASSERT_EQ(bitbase_load(fake_folder("full").c_str(), 16 << 20), 1);
+    bitbases_loaded = 1;
+    struct Case {
+        const char* fen;
+        int args[9];  // side, white king, black king, three (piece, square) slots
+    } cases[] = {
+        {"8/8/8/8/8/8/1Q6/K6k w - - 0 1", {0, 0, 7, 2, 9, 0, 0, 0, 0}},            // KQ v K
+        {"8/8/8/8/8/8/1Q6/K6k b - - 0 1", {1, 0, 7, 2, 9, 0, 0, 0, 0}},
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", {0, 4, 60, 3, 0, 6, 8, 0, 0}},         // KRP v K
+        {"4k3/8/8/8/3p4/8/8/1N2K3 b - - 0 1", {1, 4, 60, 5, 1, 12, 27, 0, 0}},     // KN v KP
+        {"4k3/8/8/8/8/8/2bn4/R3K3 w - - 0 1", {0, 4, 60, 3, 0, 10, 10, 11, 11}},   // KR v KBN
+        {"4k3/8/8/8/8/8/p7/QR2K3 w - - 0 1", {0, 4, 60, 2, 0, 3, 1, 12, 8}},       // KQR v KP
+        {"3qk3/8/8/8/8/8/8/4K3 b - - 0 1", {1, 4, 60, 8, 59, 0, 0, 0, 0}},         // K v KQ
+        {"r3k3/8/8/8/8/8/8/B3K3 w - - 0 1", {0, 4, 60, 4, 0, 9, 56, 0, 0}},        // KB v KR
+    };
+    int answer = 100;
+    for (const Case& c : cases) fake.answer(c.args, answer++);
+    answer = 100;
+    for (const Case& c : cases) {
+        int value = 0;
+        EXPECT_TRUE(bitbase_probe(position_of(c.fen), value)) << c.fen;
+        EXPECT_EQ(value, answer++) << c.fen;
+        int args[9];
+        fake.probe_calls(args);
+        for (int i = 0; i < 9; i++) EXPECT_EQ(args[i], c.args[i]) << c.fen << " argument " << i;
+    }
+}
+
+TEST_F(BitbaseTest, AnswersAreReadFromTheSideToMove) {
+    Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
+    ASSERT_EQ(bitbase_load(fake_folder("full").c_str(), 16 << 20), 1);
+    const char* plain = "8/8/8/3k4/8/8/8/KQ6 w - - 0 1";
+    const char* mated = "k7/1Q6/1K6/8/8/8/8/8 b - - 0 1";
+    struct Case {
+        const char* fen;
+        int answer;
+        bool found;
+        int value;
+    } cases[] = {
+        {plain, 0, true, 0},         {plain, 2500, true, 2500},  {plain, -40, true, -40},
+        {plain, 99999, false, 0},    {mated, -5, true, -30000},  {mated, -29990, true, -30000},
+        {mated, 99999, false, 0},    {mated, 0, true, 0},        {mated, 7, true, 7},
+    };
+    const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    for (const Case& c : cases) {
+        fake.reset();
+        fake.answer(any, c.answer);
+        int value = 0;
+        EXPECT_EQ(bitbase_probe(position_of(c.fen), value), c.found) << c.fen << " " << c.answer;
+        if (c.found) {
+            EXPECT_EQ(value, c.value) << c.fen << " " << c.answer;
+        }
+    }
+}
+
+TEST_F(BitbaseTest, ALibraryLackingAnExportIsNotLoaded) {
+    struct Case {
+        std::string folder;
+        int loaded;
+    } cases[] = {
+        {fake_folder("noload"), 0},
+        {fake_folder("noprobe"), 0},
+        {dir + "/nowhere/", 0},
+        {fake_folder("full"), 1},
+    };
+    for (const Case& c : cases) {
+        init_options();
+        set_option("Bitbase Path", c.folder.c_str());
+        bitbases_loaded = 0;
+        bitbases_init();
+        EXPECT_TRUE(bitbases_enabled);
+        EXPECT_EQ(bitbases_loaded, c.loaded) << c.folder;
+        EXPECT_EQ(bitbase_path, c.folder);
+    }
+}
+
+TEST_F(BitbaseTest, TheFileNameIsThePathFollowedDirectlyByTheLibraryName) {
+    char name[256];
+    ASSERT_TRUE(bitbase_library_file("c:/egbb/", name, sizeof name));
+    EXPECT_EQ(std::string(name), std::string("c:/egbb/") + BITBASE_LIBRARY_NAME);
+    ASSERT_TRUE(bitbase_library_file("c:/egbb", name, sizeof name));
+    EXPECT_EQ(std::string(name), std::string("c:/egbb") + BITBASE_LIBRARY_NAME);
+
+    // A path without a separator names a file in its parent folder, and
+    // load_egbb_5men is given that path itself, with the cache and mode 1.
+    Fake fake(copy_fake(std::string("vmx") + BITBASE_LIBRARY_NAME));
+    ASSERT_NE(fake.library, nullptr);
+    std::string path = dir + "/vmx";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(bitbase_load(path.c_str(), 48 << 20), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    std::string seen;
+    int cache = 0, mode = 0;
+    EXPECT_EQ(fake.loads(&seen, &cache, &mode), 1);
+    EXPECT_EQ(seen, path);
+    EXPECT_EQ(cache, 48 << 20);
+    EXPECT_EQ(mode, 1);
+}
+
+// The name must fit 256 characters with its terminator; a longer one is
+// refused even when the file exists, and no length overflows the buffer.
+TEST_F(BitbaseTest, ANameThatDoesNotFitIsAFailedLoad) {
+    const size_t longest = 255 - std::strlen(BITBASE_LIBRARY_NAME);
+    for (size_t length : {longest, longest + 1}) {
+        std::string path = dir + "/";
+        path += std::string(length - path.size(), 'x');
+        copy_fake(path.substr(dir.size() + 1) + BITBASE_LIBRARY_NAME);
+        EXPECT_EQ(bitbase_load(path.c_str(), 16 << 20), length == longest ? 1 : 0) << length;
+    }
+    std::string huge(100000, 'y');
+    EXPECT_EQ(bitbase_load(huge.c_str(), 16 << 20), 0);
+    char small[4];
+    EXPECT_FALSE(bitbase_library_file("", small, sizeof small));
+    EXPECT_FALSE(bitbase_library_file("a", small, 0));
+}
+
+TEST_F(BitbaseTest, AFailedLoadIsRetriedWhenAnOptionChanges) {
+    Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
+    set_option("Bitbase Path", (dir + "/nowhere/").c_str());
+    bitbases_init();
+    EXPECT_EQ(bitbases_loaded, 0);
+
+    // The retry reads all three options anew.
+    set_option("Bitbase Cache", "64");
+    setoption("Bitbase Path", fake_folder("full"));
+    EXPECT_EQ(bitbases_loaded, 1);
+    std::string seen;
+    int cache = 0;
+    EXPECT_EQ(fake.loads(&seen, &cache), 1);
+    EXPECT_EQ(seen, fake_folder("full"));
+    EXPECT_EQ(cache, 64 << 20);
+
+    // Once loaded, nothing is loaded again, and switching off does not unload.
+    setoption("Bitbase Path", fake_folder("noprobe"));
+    setoption("Bitbase Cache", "128");
+    setoption("Bitbases", "false");
+    EXPECT_EQ(bitbases_loaded, 1);
+    EXPECT_EQ(fake.loads(), 1);
+    const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    fake.answer(any, 321);
+    int value = 0;
+    EXPECT_TRUE(bitbase_probe(position_of("8/8/8/3k4/8/8/8/KQ6 w - - 0 1"), value));
+    EXPECT_EQ(value, 321);
+}
+
+TEST_F(BitbaseTest, NoAttemptOnceTheSwitchWasReadOff) {
+    Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
+    set_option("Bitbases", "false");
+    set_option("Bitbase Path", fake_folder("full").c_str());
+    bitbases_init();
+    EXPECT_FALSE(bitbases_enabled);
+    EXPECT_EQ(bitbases_loaded, 0);
+    setoption("Bitbase Path", fake_folder("full"));
+    setoption("Bitbases", "true");
+    setoption("Bitbase Cache", "32");
+    EXPECT_EQ(bitbases_loaded, 0);
+    EXPECT_EQ(fake.loads(), 0);
+}
+
+// When the full-width search probes: t = 2 * iteration depth / 3; five men
+// only up to height t; otherwise from height t on, or after a capture,
+// promotion or pawn move.
+TEST_F(BitbaseTest, TheSearchProbesOnlyUnderItsConditions) {
+    struct Case {
+        const char* fen;
+        const char* move;  // made first, or ""
+        int depth, height;
+        bool probe;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "", 9, 6, false},      // six men
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 6, true},        // five men at t
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 7, false},       // five men beyond t
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 5, false},       // before t
+        {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "h1h2", 9, 3, true},   // capture to five men
+        {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "h1h2", 9, 7, false},
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "h1h2", 9, 1, true},    // capture to four men
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 9, 5, false},
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 9, 60, true},        // four men: any height past t
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a2a3", 9, 1, true},     // pawn move
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a1b1", 9, 1, false},    // piece move
+        {"4k3/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7a8q", 30, 1, true},   // promotion
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 1, 0, true},         // t = 0
+    };
+    bitbases_loaded = 1;
+    for (const Case& c : cases) {
+        Position pos = position_of(c.fen);
+        MoveUndo undo;
+        if (*c.move) make_move(pos, text_to_move(c.move, pos), undo);
+        EXPECT_EQ(bitbase_probe_wanted(pos, c.depth, c.height), c.probe)
+            << c.fen << " " << c.move << " depth " << c.depth << " height " << c.height;
+    }
+    bitbases_loaded = 0;
+    EXPECT_FALSE(bitbase_probe_wanted(position_of(cases[8].fen), 9, 60));
+}
+
+}  // namespace
+
+namespace {
+
+// Score of the last best line before the bestmove of one search.
+bool search_score(EngineProcess& engine, const std::string& go, int& score) {
+    engine.send(go);
+    std::vector<std::string> lines;
+    std::string bestmove;
+    if (!engine.read_until_prefix("bestmove ", bestmove, &lines, 60000)) return false;
+    bool found = false;
+    for (const std::string& line : lines) {
+        size_t at = line.find(" score cp ");
+        if (line.rfind("info multipv ", 0) == 0 && at != std::string::npos) {
+            score = std::atoi(line.c_str() + at + 10);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The engine itself probes the library from its search: a stand-in that
+// calls every position a draw turns a won KQ v K into 0, while the same
+// search without it sees the win.
+TEST(BitbaseEngine, TheSearchProbesALibraryInTheBitbaseFolder) {
+    EngineProcess engine;
+    std::filesystem::create_directories(engine.path("bb"));
+    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
+                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    ASSERT_TRUE(engine.write_file("bb/fake_answers.txt", "-1 -1 -1 -1 -1 -1 -1 -1 -1 0\n"));
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send("position fen 8/8/8/3k4/8/8/8/KQ6 w - - 0 1");
+    int without = 0, with = 0;
+    ASSERT_TRUE(search_score(engine, "go depth 6", without));
+    EXPECT_GT(without, 500);
+
+    // The default folder failed at start-up, so a new path loads at once.
+    engine.send("setoption name Bitbase Path value " + engine.path("bb/"));
+    engine.send("ucinewgame");
+    engine.send("position fen 8/8/8/3k4/8/8/8/KQ6 w - - 0 1");
+    ASSERT_TRUE(search_score(engine, "go depth 6", with));
+    EXPECT_EQ(with, 0);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+}  // namespace

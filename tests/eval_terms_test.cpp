@@ -1,0 +1,140 @@
+// The terms on their own: fixed patterns, piece activity and king safety,
+// each added to an empty (opening, endgame) pair.
+#include "eval/king_safety.h"
+#include "eval/pieces.h"
+
+#include "eval_support.h"
+
+namespace {
+
+using eval_test::EvalTest;
+
+class Terms : public EvalTest {
+protected:
+    struct Pair {
+        int op, eg;
+    };
+    Pair patterns(const char* fen) {
+        Pair p{0, 0};
+        eval_patterns(load(fen), p.op, p.eg);
+        return p;
+    }
+    Pair pieces(const char* fen) {
+        const Position& pos = load(fen);
+        Pair p{0, 0};
+        eval_pieces(pos, material_compute(pos), pawn_compute(pos), p.op, p.eg);
+        return p;
+    }
+    Pair king(const char* fen) {
+        const Position& pos = load(fen);
+        Pair p{0, 0};
+        eval_king(pos, material_compute(pos), p.op, p.eg);
+        return p;
+    }
+};
+
+TEST_F(Terms, FixedPatterns) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        int op, eg;
+    } cases[] = {
+        {"start position", START_FEN, 0, 0},
+        {"bishop a7 trapped by b6", "4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},
+        {"both alternatives count once", "1B2k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},
+        {"bishop a6 and pawn b5", "4k3/8/B7/1p6/8/8/8/4K3 w - - 0 1", -50, -50},
+        {"black bishop h2 and pawn g3", "4k3/8/8/8/8/6P1/7b/4K3 w - - 0 1", 100, 100},
+        {"black bishop h3 and pawn g4", "4k3/8/8/8/6P1/7b/8/4K3 w - - 0 1", 50, 50},
+        {"bishop c1 behind blocked d2", "4k3/8/8/8/8/3N4/3P4/2B1K3 w - - 0 1", -50, 0},
+        {"black bishop f8 behind blocked e7", "4kb2/4p3/4n3/8/8/8/8/4K3 w - - 0 1", 50, 0},
+        {"rook a1 shut in by king c1", "4k3/8/8/8/8/8/8/R1K5 w - - 0 1", -50, 0},
+        {"rook h7 shut in by king g8", "6k1/7r/8/8/8/8/8/4K3 w - - 0 1", 50, 0},
+    };
+    for (const Case& c : cases) {
+        const Pair p = patterns(c.fen);
+        EXPECT_EQ(p.op, c.op) << c.what;
+        EXPECT_EQ(p.eg, c.eg) << c.what;
+    }
+}
+
+// Rook file terms and queen tropism with the mobility factors of the piece zeroed.
+TEST_F(Terms, RookFilesAndQueenTropism) {
+    params.rook_mobility_opening = params.rook_mobility_endgame = 0;
+    params.queen_mobility_opening = params.queen_mobility_endgame = 0;
+    struct Case {
+        const char* what;
+        const char* fen;
+        int op, eg;
+    } cases[] = {
+        {"rook on an open file", "4k3/8/8/8/8/8/8/3RK3 w - - 0 1", 10, 10},
+        {"rook on a half-open file", "4k3/3p4/8/8/8/8/8/3RK3 w - - 0 1", 0, 0},
+        {"rook behind its own pawn", "4k3/8/8/8/8/8/3P4/3RK3 w - - 0 1", -10, -10},
+        {"black rook on an open file", "3rk3/8/8/8/8/8/8/4K3 w - - 0 1", -10, -10},
+        // 10 - 0 - 4 on the king's file, four ranks away.
+        {"queen d4, king d8", "3k4/8/8/8/3Q4/8/8/K7 w - - 0 1", 6, 6},
+        {"queen a1, king h8", "7k/8/8/8/8/8/8/Q3K3 w - - 0 1", -4, -4},
+    };
+    for (const Case& c : cases) {
+        const Pair p = pieces(c.fen);
+        EXPECT_EQ(p.op, c.op) << c.what;
+        EXPECT_EQ(p.eg, c.eg) << c.what;
+    }
+}
+
+TEST_F(Terms, PieceTermsCancelInTheStartPosition) {
+    const Pair p = pieces(START_FEN);
+    EXPECT_EQ(p.op, 0);
+    EXPECT_EQ(p.eg, 0);
+}
+
+// A target square guarded by an enemy pawn counts nothing, even with an enemy man on it.
+TEST_F(Terms, KnightIgnoresSquaresGuardedByPawns) {
+    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "mobility tables not built";
+    // Knight d4 alone: 8 empty targets, m = 8 - 4 = 4; opening 4 * 4 + outpost 0.
+    Pair p = pieces("4k3/8/8/8/3N4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(p.op, 16);
+    EXPECT_EQ(p.eg, 16);
+    // A black pawn on d7 guards c6 and e6: two targets fewer.
+    p = pieces("4k3/3p4/8/8/3N4/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(p.op, 8);
+    // A black knight on e6 is a target, but the pawn on d7 guards it: six
+    // targets again, and the black knight's own terms do not change.
+    p = pieces("4k3/3p4/4n3/8/3N4/8/8/4K3 w - - 0 1");
+    const Pair black_knight = pieces("4k3/3p4/4n3/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(p.op - black_knight.op, 8);
+}
+
+TEST_F(Terms, KingShelter) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        bool king_safety;
+        int op;
+    } cases[] = {
+        // Black has its queen and a knight; one attacker alone adds nothing.
+        {"f2 g2 h2, no castling", "kn6/8/q7/8/8/8/5PPP/6K1 w - - 0 1", false, -11},
+        {"g2 h3", "kn6/8/q7/8/8/7P/6P1/6K1 w - - 0 1", false, -47},
+        {"g2 h3, castled pattern", "kn6/8/q7/8/8/7P/6P1/6K1 w - - 0 1", true, 0},
+        {"f2 g2 h2, storm g4", "kn6/8/q7/8/6p1/8/5PPP/6K1 w - - 0 1", false, -51},
+        {"black king, mirrored", "6k1/5ppp/8/6P1/8/Q7/8/KN6 w - - 0 1", false, 51},
+        {"queen without a second piece", "k7/8/q7/8/8/8/8/6K1 w - - 0 1", false, 0},
+        {"pieces without a queen", "kr6/8/n7/8/8/8/8/6K1 w - - 0 1", false, 0},
+    };
+    for (const Case& c : cases) {
+        params.king_safety = c.king_safety;
+        const Pair p = king(c.fen);
+        EXPECT_EQ(p.op, c.op) << c.what;
+        EXPECT_EQ(p.eg, 0) << c.what;
+    }
+}
+
+TEST_F(Terms, KingAttack) {
+    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    params.use_pawn_shelter = false;
+    // Queen d5 (along d5-g2) and rook f8 (down the f-file): (4 + 2) * 20 * 128 / 256.
+    EXPECT_EQ(king("k4r2/8/8/3q4/8/8/8/6K1 w - - 0 1").op, -60);
+    // A white pawn on e4 stops the queen's walk; the rook alone adds nothing.
+    EXPECT_EQ(king("k4r2/8/8/3q4/4P3/5P2/8/6K1 w - - 0 1").op, 0);
+}
+
+}  // namespace

@@ -1,0 +1,528 @@
+// Move generators, attack queries and legality. Perft counts are the main
+// oracle; the generators are also checked against each other and against
+// making the move over whole trees of the perft positions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/attacks.h"
+#include "board/geometry.h"
+#include "board/make_move.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "eval/pst.h"
+
+namespace {
+
+class Movegen : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        init_board_tables();
+        init_key_tables();
+        pst_init();
+    }
+};
+
+Position& scratch() {
+    static Position pos;  // too large for a comfortable stack frame
+    return pos;
+}
+
+Position& set_fen(const std::string& fen) {
+    Position& pos = scratch();
+    EXPECT_EQ(set_position_from_fen(pos, fen.c_str()), nullptr) << fen;
+    return pos;
+}
+
+std::string text(Move m) {
+    char buffer[8];
+    move_to_text(m, buffer, sizeof buffer);
+    return buffer;
+}
+
+std::vector<std::string> texts(const MoveList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count; i++) out.push_back(text(list.move[i]));
+    return out;
+}
+
+std::vector<Move> sorted(const MoveList& list) {
+    std::vector<Move> v(list.move, list.move + list.count);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::vector<Move> sorted_unique(const MoveList& list) {
+    std::vector<Move> v = sorted(list);
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// Moves from a text like "e1d2 e1e2"; the kinds come from the position.
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+bool king_attacked_after(Position& pos, Move m) {
+    MoveUndo undo;
+    make_move(pos, m, undo);
+    bool attacked = is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn);
+    unmake_move(pos, m, undo);
+    return attacked;
+}
+
+struct EpdLine {
+    std::string fen;
+    std::vector<uint64_t> counts;  // counts[d - 1] for depth d
+};
+
+std::vector<EpdLine> read_perft_file() {
+    std::vector<EpdLine> lines;
+    std::ifstream in(std::string(VORMASK_TEST_DATA) + "/perft.epd");
+    for (std::string line; std::getline(in, line);) {
+        size_t semi = line.find(';');
+        if (line.empty() || line[0] == '#' || semi == std::string::npos) continue;
+        EpdLine e;
+        e.fen = line.substr(0, semi);
+        while (!e.fen.empty() && e.fen.back() == ' ') e.fen.pop_back();
+        for (size_t at = semi; at != std::string::npos; at = line.find(';', at + 1)) {
+            int depth;
+            unsigned long long n;
+            if (std::sscanf(line.c_str() + at, ";D%d %llu", &depth, &n) == 2 && depth == int(e.counts.size()) + 1)
+                e.counts.push_back(n);
+        }
+        lines.push_back(e);
+    }
+    return lines;
+}
+
+// ------------------------------------------------------------------ perft
+
+// Every line of the suite to the deepest depth whose count stays small; the
+// full depths run through "vormask-tools perftsuite".
+TEST_F(Movegen, PerftSuiteShallow) {
+    std::vector<EpdLine> lines = read_perft_file();
+    ASSERT_GE(lines.size(), 30u);
+    for (const EpdLine& e : lines) {
+        Position& pos = set_fen(e.fen);
+        for (size_t d = 1; d <= e.counts.size() && (d == 1 || e.counts[d - 1] <= 120000); d++)
+            EXPECT_EQ(perft(pos, int(d)), e.counts[d - 1]) << e.fen << " depth " << d;
+    }
+}
+
+// ------------------------------------------- generators against each other
+
+// At every node of a small tree: the generators agree with each other, with
+// is_legal and with making the move.
+void check_node(Position& pos, const std::string& where) {
+    CheckInfo checks;
+    compute_check_info(checks, pos);
+    int own = pos.turn;
+    bool in_check = is_attacked(pos, pos.piece_list[own][0], own ^ 1);
+    ASSERT_EQ(checks.checker_count > 0, in_check) << where;
+
+    // Pseudo-legal moves without castling: the parts of gen_all_moves.
+    MoveList parts;
+    parts.count = 0;
+    gen_captures(parts, pos);
+    gen_quiet_moves(parts, pos);
+    if (pos.ep_square) gen_ep_captures(parts, pos, pos.ep_square);
+    int castling_start = parts.count;
+    if (!in_check) gen_castling(parts, pos);
+    for (int i = castling_start; i < parts.count; i++) EXPECT_TRUE(is_castling(parts.move[i])) << where;
+
+    // Legal by making the move.
+    std::vector<Move> legal;
+    for (int i = 0; i < parts.count; i++)
+        if (!king_attacked_after(pos, parts.move[i])) legal.push_back(parts.move[i]);
+    std::sort(legal.begin(), legal.end());
+
+    MoveList list;
+    gen_legal_moves(list, pos);
+    EXPECT_EQ(sorted(list), legal) << where;
+    EXPECT_EQ(is_mate(pos), in_check && legal.empty()) << where;
+
+    if (!in_check) {
+        MoveList all;
+        gen_all_moves(all, pos);
+        EXPECT_EQ(sorted(all), sorted(parts)) << where;
+        for (int i = 0; i < all.count; i++)
+            EXPECT_EQ(is_legal(pos, all.move[i]), !king_attacked_after(pos, all.move[i]))
+                << where << " " << text(all.move[i]);
+
+        MoveList checks_list;
+        checks_list.count = 0;
+        gen_quiet_checks(checks_list, pos);
+        MoveList quiet;
+        quiet.count = 0;
+        gen_quiet_moves(quiet, pos);
+        MoveList giving;
+        giving.count = 0;
+        for (int i = 0; i < quiet.count; i++) add_if_check(giving, pos, quiet.move[i]);
+        for (int i = 0; i < checks_list.count; i++)
+            EXPECT_TRUE(list_contains(quiet, checks_list.move[i])) << where << " " << text(checks_list.move[i]);
+        // Compared among legal moves: an illegal king step next to the enemy
+        // king "attacks" it without being a check.
+        filter_legal(checks_list, pos);
+        filter_legal(giving, pos);
+        EXPECT_EQ(sorted_unique(checks_list), sorted_unique(giving))
+            << where << ": " << ::testing::PrintToString(texts(checks_list)) << " vs "
+            << ::testing::PrintToString(texts(giving));
+    } else {
+        // The pseudo-legal mode, filtered by is_legal, gives the legal mode.
+        MoveList pseudo;
+        gen_evasions(pseudo, pos, checks, 0, 0);
+        filter_legal(pseudo, pos);
+        EXPECT_EQ(sorted(pseudo), legal) << where;
+        MoveList first;
+        EXPECT_EQ(gen_evasions(first, pos, checks, 1, 1), legal.empty() ? 0 : 1) << where;
+    }
+}
+
+// where: the root FEN and the moves played from it.
+void walk(Position& pos, int depth, const std::string& where) {
+    check_node(pos, where);
+    if (depth == 0 || ::testing::Test::HasFailure()) return;
+    MoveList list;
+    gen_legal_moves(list, pos);
+    for (int i = 0; i < list.count; i++) {
+        MoveUndo undo;
+        make_move(pos, list.move[i], undo);
+        walk(pos, depth - 1, where + " " + text(list.move[i]));
+        unmake_move(pos, list.move[i], undo);
+    }
+}
+
+TEST_F(Movegen, GeneratorsAgreeOverPerftTrees) {
+    for (const EpdLine& e : read_perft_file()) {
+        int depth = 1;
+        while (depth < 3 && depth < int(e.counts.size()) && e.counts[depth] <= 3000) depth++;
+        walk(set_fen(e.fen), depth, e.fen + " moves");
+        if (HasFailure()) break;
+    }
+}
+
+// ---------------------------------------------------------- order of moves
+
+TEST_F(Movegen, StartPositionOrder) {
+    Position& pos = set_fen(START_FEN);
+    MoveList list;
+    gen_all_moves(list, pos);
+    EXPECT_EQ(texts(list), split("b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 "
+                                 "f2f3 f2f4 g2g3 g2g4 h2h3 h2h4"));
+}
+
+TEST_F(Movegen, PromotionOrder) {
+    // Queen, knight, rook, bishop; lower file, higher file, then the push.
+    const auto expected = split("b7a8q b7a8n b7a8r b7a8b b7c8q b7c8n b7c8r b7c8b b7b8q b7b8n b7b8r b7b8b");
+    Position& pos = set_fen("r1r4k/1P6/8/8/8/8/8/7K w - - 0 1");
+    MoveList all;
+    gen_all_moves(all, pos);
+    std::vector<std::string> pawn_moves;
+    for (const std::string& m : texts(all))
+        if (m.compare(0, 2, "b7") == 0) pawn_moves.push_back(m);
+    EXPECT_EQ(pawn_moves, expected);
+    MoveList captures;
+    captures.count = 0;
+    gen_captures(captures, pos);
+    EXPECT_EQ(texts(captures), expected);
+
+    // Black: toward the lower file first too.
+    Position& black = set_fen("7k/8/8/8/8/8/1p6/R1R4K b - - 0 1");
+    captures.count = 0;
+    gen_captures(captures, black);
+    EXPECT_EQ(texts(captures), split("b2a1q b2a1n b2a1r b2a1b b2c1q b2c1n b2c1r b2c1b b2b1q b2b1n b2b1r b2b1b"));
+    MoveList quiet;
+    quiet.count = 0;
+    gen_quiet_moves(quiet, black);
+    for (int i = 0; i < quiet.count; i++) EXPECT_FALSE(is_promotion(quiet.move[i]));
+}
+
+TEST_F(Movegen, Castling) {
+    struct Case {
+        const char* fen;
+        const char* castling;  // what gen_castling yields
+        bool legal;            // is_legal of the first move yielded
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1 e1c1", true},
+        {"4k3/8/8/8/8/7b/8/4K2R w K - 0 1", "", false},       // f1 attacked: not generated
+        {"4k3/8/8/8/8/8/7b/4K2R w K - 0 1", "e1g1", false},   // g1 attacked: generated, not legal
+        {"4k3/8/8/8/8/8/6p1/4K2R w K - 0 1", "", false},      // the g2 pawn attacks f1
+        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "", false},       // b1 must be empty
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "", false},       // no rights
+        {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8g8 e8c8", true},
+        {"r3k2r/8/8/8/8/8/3R4/4K3 b kq - 0 1", "e8g8", true}, // d8 attacked by the d2 rook
+    };
+    for (const Case& c : cases) {
+        Position& pos = set_fen(c.fen);
+        MoveList list;
+        list.count = 0;
+        gen_castling(list, pos);
+        EXPECT_EQ(texts(list), split(c.castling)) << c.fen;
+        for (int i = 0; i < list.count; i++) EXPECT_TRUE(is_castling(list.move[i])) << c.fen;
+        if (list.count > 0) {
+            EXPECT_EQ(is_legal(pos, list.move[0]), c.legal) << c.fen;
+        }
+    }
+}
+
+TEST_F(Movegen, QuietChecks) {
+    struct Case {
+        const char* fen;
+        const char* checks;  // gen_quiet_checks, in order
+    };
+    const Case cases[] = {
+        // The king shields the black king from the a1 rook: its steps off the rank.
+        {"8/8/8/8/8/8/8/R3K2k w - - 0 1", "e1d2 e1e2 e1f2"},
+        // Direct checks: rook to the file or rank of the king, knight jumps.
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8"},
+        {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", ""},
+        {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4d6 e4f6"},
+        // Pawn pushes toward the king, single and double.
+        {"8/8/8/3k4/8/8/2P1P3/4K3 w - - 0 1", "e2e4 c2c4"},
+        {"8/8/8/3k4/8/2P1P3/8/4K3 w - - 0 1", "e3e4 c3c4"},
+        // A pawn on the file of a rook: neither push along the file uncovers it.
+        {"4k3/8/8/8/8/8/4P3/4RK2 w - - 0 1", ""},
+        // A pawn on a diagonal: the push uncovers the bishop's check.
+        {"7k/8/8/8/8/8/1P6/B3K3 w - - 0 1", "b2b3 b2b4"},
+    };
+    for (const Case& c : cases) {
+        Position& pos = set_fen(c.fen);
+        MoveList list;
+        list.count = 0;
+        gen_quiet_checks(list, pos);
+        EXPECT_EQ(texts(list), split(c.checks)) << c.fen;
+    }
+}
+
+TEST_F(Movegen, Evasions) {
+    struct Case {
+        const char* fen;
+        const char* pseudo;  // gen_evasions(.., 0, 0), in order
+        const char* legal;   // gen_evasions(.., 1, 0), in order
+    };
+    const Case cases[] = {
+        // Rook on the rank, not adjacent: no step away from it; the step toward it
+        // is generated and then found attacked.
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1d1 e1d2 e1e2 e1f2", "e1d2 e1e2 e1f2"},
+        // Double check by a rook and a knight: king moves only.
+        {"k3r3/8/8/8/8/3n4/8/4K3 w - - 0 1", "e1d1 e1f1 e1d2 e1e2 e1f2", "e1d1 e1f1 e1d2"},
+        // Blocks by a rook and by a bishop that is pinned, so left out in legal mode.
+        {"k3r3/8/8/b7/8/2B5/6R1/4K3 w - - 0 1", "e1d1 e1f1 e1d2 e1e2 e1f2 g2e2 c3e5",
+         "e1d1 e1f1 e1d2 e1f2 g2e2"},
+        // The checking pawn taken by the king and en passant.
+        {"8/8/8/5k2/3pP3/8/8/4K3 b - e3 0 1", "f5e4 f5f4 f5g4 f5e5 f5g5 f5e6 f5f6 f5g6 d4e3",
+         "f5e4 f5f4 f5g4 f5e5 f5g5 f5e6 f5f6 f5g6 d4e3"},
+        // Blocks by pawn pushes: single and double, nearest to the king first.
+        {"4k3/8/8/8/r6K/2P5/1P6/8 w - - 0 1", "h4g3 h4h3 h4g4 h4g5 h4h5 c3c4 b2b4",
+         "h4g3 h4h3 h4g5 h4h5 c3c4 b2b4"},
+        // A block on the back rank comes as the four promotions.
+        {"r6K/2P5/8/8/8/8/8/4k3 w - - 0 1", "h8g7 h8h7 h8g8 c7c8q c7c8n c7c8r c7c8b",
+         "h8g7 h8h7 c7c8q c7c8n c7c8r c7c8b"},
+    };
+    for (const Case& c : cases) {
+        Position& pos = set_fen(c.fen);
+        CheckInfo checks;
+        compute_check_info(checks, pos);
+        ASSERT_GT(checks.checker_count, 0) << c.fen;
+        MoveList list;
+        gen_evasions(list, pos, checks, 0, 0);
+        EXPECT_EQ(texts(list), split(c.pseudo)) << c.fen;
+        gen_evasions(list, pos, checks, 1, 0);
+        EXPECT_EQ(texts(list), split(c.legal)) << c.fen;
+    }
+}
+
+TEST_F(Movegen, MateAndStalemate) {
+    struct Case {
+        const char* fen;
+        bool mate;
+        int legal;
+    };
+    const Case cases[] = {
+        {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", false, 0},  // stalemate is not mate
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", true, 0},
+        {"k7/1Q6/8/8/8/8/8/7K b - - 0 1", false, 1},  // the king takes the queen
+        {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", true, 0},  // smothered
+    };
+    for (const Case& c : cases) {
+        Position& pos = set_fen(c.fen);
+        EXPECT_EQ(is_mate(pos), c.mate) << c.fen;
+        MoveList list;
+        gen_legal_moves(list, pos);
+        EXPECT_EQ(list.count, c.legal) << c.fen;
+    }
+}
+
+// ----------------------------------------------------- attacks and legality
+
+TEST_F(Movegen, Legality) {
+    struct Case {
+        const char* fen;
+        const char* move;
+        bool legal;
+    };
+    const Case cases[] = {
+        // A rook pinned on the file may move along it, not off it.
+        {"k3r3/8/8/8/4R3/8/8/4K3 w - - 0 1", "e4e6", true},
+        {"k3r3/8/8/8/4R3/8/8/4K3 w - - 0 1", "e4e2", true},
+        {"k3r3/8/8/8/4R3/8/8/4K3 w - - 0 1", "e4e8", true},
+        {"k3r3/8/8/8/4R3/8/8/4K3 w - - 0 1", "e4d4", false},
+        // A pinned knight never moves.
+        {"k3r3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4d6", false},
+        {"k3r3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4c3", false},
+        // Diagonal pin: a bishop slides along it, a pawn may take the pinner only.
+        {"k7/8/8/8/7b/8/5B2/4K3 w - - 0 1", "f2g3", true},
+        {"k7/8/8/8/7b/8/5B2/4K3 w - - 0 1", "f2e3", false},
+        {"k7/8/8/8/8/6b1/5P2/4K3 w - - 0 1", "f2g3", true},
+        {"k7/8/8/8/8/6b1/5P2/4K3 w - - 0 1", "f2f3", false},
+        // En passant that opens the rank to the king; and the same without the rook.
+        {"k7/8/8/KPp4r/8/8/8/8 w - c6 0 1", "b5c6", false},
+        {"k7/8/8/KPp5/8/8/8/8 w - c6 0 1", "b5c6", true},
+        // En passant that opens a diagonal through the taken pawn; one along the
+        // pin line of the capturing pawn; one off it.
+        {"b6k/8/8/3pP3/8/8/6K1/8 w - d6 0 1", "e5d6", false},
+        {"1b5k/8/8/3pP3/8/8/7K/8 w - d6 0 1", "e5d6", true},
+        {"1b5k/8/8/4Pp2/8/8/7K/8 w - f6 0 1", "e5f6", false},
+        // The enemy king attacks the squares around it.
+        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3d4", false},
+        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3c2", true},
+        // A protected man cannot be taken by the king.
+        {"k7/8/8/8/8/2b5/3n4/4K3 w - - 0 1", "e1d2", false},
+        {"k7/8/8/8/8/8/3n4/4K3 w - - 0 1", "e1d2", true},
+    };
+    for (const Case& c : cases) {
+        Position& pos = set_fen(c.fen);
+        Move m = text_to_move(c.move, pos);
+        ASSERT_NE(m, MOVE_NONE) << c.fen << " " << c.move;
+        MoveList all;
+        gen_all_moves(all, pos);
+        ASSERT_TRUE(list_contains(all, m)) << c.fen << " " << c.move;
+        EXPECT_EQ(is_legal(pos, m), c.legal) << c.fen << " " << c.move;
+    }
+}
+
+TEST_F(Movegen, AttacksAndPins) {
+    struct Case {
+        const char* fen;
+        const char* square;
+        int colour;
+        bool attacked;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/R1N4K w - - 0 1", "b1", WHITE, true},
+        {"4k3/8/8/8/8/8/8/R1N4K w - - 0 1", "d1", WHITE, false},  // behind an own man
+        {"4k3/8/8/8/8/8/8/R1n4K w - - 0 1", "d1", WHITE, false},  // behind an enemy man
+        {"4k3/8/8/8/8/8/8/R1n4K w - - 0 1", "c1", WHITE, true},   // the man itself
+        {"4k3/8/8/8/8/8/8/R6K w - - 0 1", "a2", BLACK, false},
+        {"4k3/8/8/8/8/8/8/R6K w - - 0 1", "d7", BLACK, true},     // by the king
+        {"4k3/8/8/8/8/8/3p4/7K w - - 0 1", "e1", BLACK, true},    // pawn: diagonal forward
+        {"4k3/8/8/8/8/8/3p4/7K w - - 0 1", "d1", BLACK, false},
+        {"4k3/8/8/8/8/8/3P4/7K w - - 0 1", "c3", WHITE, true},
+        {"4k3/8/8/8/8/8/3P4/7K w - - 0 1", "d3", WHITE, false},
+        {"4k3/8/8/8/8/8/8/7K w - - 0 1", "h8", WHITE, false},
+        {"Q7/8/8/8/8/8/8/4k2K w - - 0 1", "h1", WHITE, true},     // the long diagonal
+    };
+    for (const Case& c : cases) {
+        Position& pos = set_fen(c.fen);
+        EXPECT_EQ(is_attacked(pos, square_from_text(c.square), c.colour), c.attacked) << c.fen << " " << c.square;
+    }
+
+    struct PinCase {
+        const char* fen;
+        const char* square;
+        bool pinned;
+    };
+    const PinCase pins[] = {
+        {"k3r3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4", true},
+        {"k3r3/8/8/8/4N3/4P3/8/4K3 w - - 0 1", "e4", false},  // a second man on the line
+        {"k3b3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4", false},    // a bishop does not slide on a file
+        {"k3q3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4", true},
+        {"k7/8/8/8/7b/8/5B2/4K3 w - - 0 1", "f2", true},
+        {"k7/8/8/8/7r/8/5B2/4K3 w - - 0 1", "f2", false},
+        {"4R3/8/8/8/4N3/8/8/k3K3 w - - 0 1", "e4", false},    // own rook behind
+    };
+    for (const PinCase& c : pins) {
+        Position& pos = set_fen(c.fen);
+        EXPECT_EQ(is_pinned(pos, square_from_text(c.square), pos.turn), c.pinned) << c.fen;
+    }
+}
+
+TEST_F(Movegen, CheckInfoOrderAndDirections) {
+    struct Case {
+        const char* fen;
+        int count;
+        const char* squares;
+        int direction[2];
+    };
+    const Case cases[] = {
+        {"k3r3/8/8/8/8/3n4/8/4K3 w - - 0 1", 2, "e8 d3", {16, 0}},  // rook first, then knight
+        {"k7/8/8/8/8/8/8/r3K3 w - - 0 1", 1, "a1", {-1, 0}},
+        {"k7/8/8/8/8/8/8/b3K3 w - - 0 1", 0, "", {0, 0}},
+        {"k7/8/8/8/8/8/3p4/4K3 w - - 0 1", 1, "d2", {0, 0}},
+        {"k7/8/8/8/8/8/7q/4K3 w - - 0 1", 0, "", {0, 0}},
+        {"k7/8/8/8/7q/8/8/4K3 w - - 0 1", 1, "h4", {17, 0}},
+        {"4k3/8/8/8/8/8/8/4K2R b - - 0 1", 0, "", {0, 0}},
+        {"4k3/8/8/1B6/8/8/8/4K3 b - - 0 1", 1, "b5", {-17, 0}},
+    };
+    for (const Case& c : cases) {
+        Position& pos = set_fen(c.fen);
+        CheckInfo info;
+        compute_check_info(info, pos);
+        ASSERT_EQ(info.checker_count, c.count) << c.fen;
+        std::vector<std::string> squares = split(c.squares);
+        for (int i = 0; i < c.count; i++) {
+            EXPECT_EQ(info.checker_square[i], square_from_text(squares[i].c_str())) << c.fen;
+            EXPECT_EQ(info.checker_direction[i], c.direction[i]) << c.fen;
+        }
+        EXPECT_EQ(info.checker_square[c.count], 0) << c.fen;
+        EXPECT_EQ(info.checker_direction[c.count], 0) << c.fen;
+    }
+}
+
+TEST_F(Movegen, ListHelpers) {
+    Position& pos = set_fen(START_FEN);
+    MoveList list;
+    gen_all_moves(list, pos);
+    for (int i = 0; i < list.count; i++) list.value[i] = int16_t(i);
+    Move e2e4 = text_to_move("e2e4", pos);
+    EXPECT_EQ(list_contains(list, e2e4), 1);
+    EXPECT_EQ(list_contains(list, Move(e2e4 | PROMOTE_QUEEN)), 0);  // all 16 bits count
+    EXPECT_EQ(list_contains(list, text_to_move("e2e5", pos)), 0);
+    list_remove_at(list, 0);
+    EXPECT_EQ(list.count, 19);
+    EXPECT_EQ(text(list.move[0]), "b1c3");
+    EXPECT_EQ(list.value[0], 1);
+    list_remove_at(list, list.count - 1);
+    EXPECT_EQ(text(list.move[list.count - 1]), "h2h3");
+    EXPECT_EQ(list.value[list.count - 1], 18);
+
+    // filter_legal keeps the values with their moves.
+    Position& pinned = set_fen("k3r3/8/8/8/4R3/8/8/4K3 w - - 0 1");
+    gen_all_moves(list, pinned);
+    for (int i = 0; i < list.count; i++) list.value[i] = int16_t(list.move[i] & 0x7FFF);
+    filter_legal(list, pinned);
+    for (int i = 0; i < list.count; i++) {
+        EXPECT_EQ(list.value[i], int16_t(list.move[i] & 0x7FFF));
+        EXPECT_TRUE(is_legal(pinned, list.move[i]));
+    }
+    EXPECT_EQ(list.count, 5 + 6);  // five king moves, the rook along the e-file
+}
+
+}  // namespace

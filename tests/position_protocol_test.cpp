@@ -1,0 +1,38 @@
+// The "position" command as a GUI sees it, with the engine as a child process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+std::vector<std::string> reply_to(EngineProcess& engine, const std::string& line) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(engine.send(line));
+    EXPECT_TRUE(engine.send("isready"));
+    EXPECT_TRUE(engine.read_until("readyok", lines));
+    if (!lines.empty()) lines.pop_back();  // the readyok
+    return lines;
+}
+
+TEST(PositionProtocol, RefusedFenNamesTheFaultOnce) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    reply_to(engine, "uci");  // past the banner and the option lines
+    const char* refused[] = {
+        "position fen 8/8/8/8/8/8/8/4K3 w - - 0 1",
+        "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1 moves e1e2",
+        "position fen 4k3/PPPPPPPP/PPPPPPPP/8/8/8/8/4K3 w - - 0 1",
+    };
+    for (const char* line : refused) {
+        std::vector<std::string> out = reply_to(engine, line);
+        ASSERT_EQ(out.size(), 1u) << line;
+        EXPECT_EQ(out[0].rfind("info string ", 0), 0u) << out[0];
+    }
+    EXPECT_TRUE(reply_to(engine, "position startpos moves e2e4 e7e5").empty());
+    EXPECT_TRUE(reply_to(engine, "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1").empty());
+}
+
+}  // namespace

@@ -11,13 +11,31 @@
 #include <filesystem>
 #include <string>
 
+inline char* fuzz_directory() {
+    static char templ[] = "/tmp/vormask-fuzz-XXXXXX";
+    return templ;
+}
+
+inline void fuzz_remove_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(fuzz_directory(), ignored);
+}
+
 // Removed at a normal exit; a crash leaves it for a look.
 inline void fuzz_private_directory() {
-    static char templ[] = "/tmp/vormask-fuzz-XXXXXX";
-    if (!mkdtemp(templ) || chdir(templ) != 0) abort();
+    if (!mkdtemp(fuzz_directory()) || chdir(fuzz_directory()) != 0) abort();
+    std::atexit(fuzz_remove_directory);
+}
+
+// For targets that start the search threads: like the engine, end without
+// running the static destructors, which would wait for the sleeping
+// workers for ever. Register it after the threads exist. libFuzzer reports
+// its findings with _Exit and an error status, so only the normal end of a
+// run passes through here.
+inline void fuzz_end_without_teardown() {
     std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(templ, ignored);
+        fuzz_remove_directory();
+        _exit(0);
     });
 }
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "bitbase/bitbase.h"
+#include "engine_process.h"
 #include "board/geometry.h"
 #include "board/make_move.h"
 #include "board/move.h"
-#include "board/movegen.h"
 #include "board/position.h"
 #include "platform/platform.h"
 #include "shell/options.h"
@@ -128,8 +128,6 @@ TEST_F(BitbaseTest, ProbeArgumentsListKingsThenWhiteThenBlackMen) {
 }
 
 TEST_F(BitbaseTest, AnswersAreReadFromTheSideToMove) {
-    Position mate_check = position_of("k7/1Q6/1K6/8/8/8/8/8 b - - 0 1");
-    if (!is_mate(mate_check)) GTEST_SKIP() << "move generation not available yet";
     Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
     ASSERT_EQ(bitbase_load(fake_folder("full").c_str(), 16 << 20), 1);
     const char* plain = "8/8/8/3k4/8/8/8/KQ6 w - - 0 1";
@@ -294,6 +292,53 @@ TEST_F(BitbaseTest, TheSearchProbesOnlyUnderItsConditions) {
     }
     bitbases_loaded = 0;
     EXPECT_FALSE(bitbase_probe_wanted(position_of(cases[8].fen), 9, 60));
+}
+
+}  // namespace
+
+namespace {
+
+// Score of the last best line before the bestmove of one search.
+bool search_score(EngineProcess& engine, const std::string& go, int& score) {
+    engine.send(go);
+    std::vector<std::string> lines;
+    std::string bestmove;
+    if (!engine.read_until_prefix("bestmove ", bestmove, &lines, 60000)) return false;
+    bool found = false;
+    for (const std::string& line : lines) {
+        size_t at = line.find(" score cp ");
+        if (line.rfind("info multipv ", 0) == 0 && at != std::string::npos) {
+            score = std::atoi(line.c_str() + at + 10);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The engine itself probes the library from its search: a stand-in that
+// calls every position a draw turns a won KQ v K into 0, while the same
+// search without it sees the win.
+TEST(BitbaseEngine, TheSearchProbesALibraryInTheBitbaseFolder) {
+    EngineProcess engine;
+    std::filesystem::create_directories(engine.path("bb"));
+    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
+                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    ASSERT_TRUE(engine.write_file("bb/fake_answers.txt", "-1 -1 -1 -1 -1 -1 -1 -1 -1 0\n"));
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send("position fen 8/8/8/3k4/8/8/8/KQ6 w - - 0 1");
+    int without = 0, with = 0;
+    ASSERT_TRUE(search_score(engine, "go depth 6", without));
+    EXPECT_GT(without, 500);
+
+    // The default folder failed at start-up, so a new path loads at once.
+    engine.send("setoption name Bitbase Path value " + engine.path("bb/"));
+    engine.send("ucinewgame");
+    engine.send("position fen 8/8/8/3k4/8/8/8/KQ6 w - - 0 1");
+    ASSERT_TRUE(search_score(engine, "go depth 6", with));
+    EXPECT_EQ(with, 0);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 }  // namespace

@@ -73,16 +73,6 @@ bool is_legal_move(const Position& pos, Move m) {
     return false;
 }
 
-// Until the move generator lands, the tests that play moves are skipped.
-bool move_generation_ready() {
-    MoveList list;
-    gen_legal_moves(list, position_of(START_FEN));
-    return list.count == 20;
-}
-
-#define NEEDS_MOVE_GENERATION() \
-    if (!move_generation_ready()) GTEST_SKIP() << "move generation not available yet"
-
 class BookTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,7 +111,6 @@ protected:
 };
 
 TEST_F(BookTest, StartPositionEntryPlaysE2E4) {
-    NEEDS_MOVE_GENERATION();
     Position start = position_of(START_FEN);
     ASSERT_EQ(start.key, START_KEY);
     EXPECT_EQ(book_answer(START_FEN, {{START_KEY, 796, 1, 0}}), 796);
@@ -152,7 +141,6 @@ TEST_F(BookTest, RecordsAreReadBigEndianAndAPartialRecordIsIgnored) {
 }
 
 TEST_F(BookTest, MovesAreChosenInProportionToTheirWeights) {
-    NEEDS_MOVE_GENERATION();
     const uint16_t e2e4 = book_code("e2e4"), d2d4 = book_code("d2d4"), g1f3 = book_code("g1f3");
     write_book({{START_KEY - 1, book_code("a2a3"), 9, 0},
                 {START_KEY, e2e4, 3, 0},
@@ -184,7 +172,6 @@ TEST_F(BookTest, AllWeightsZeroGiveNoMove) {
 // The format's castling (king onto its own rook) and promotion pieces are
 // played as the engine's castling and promotion moves.
 TEST_F(BookTest, CastlingAndPromotionEntriesArePlayed) {
-    NEEDS_MOVE_GENERATION();
     const char* castle_w = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
     const char* castle_b = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
     const char* promo_w = "1n5k/P7/8/8/8/8/8/7K w - - 0 1";
@@ -214,7 +201,6 @@ TEST_F(BookTest, CastlingAndPromotionEntriesArePlayed) {
 }
 
 TEST_F(BookTest, EntriesThatMatchNoLegalMoveGiveNoMove) {
-    NEEDS_MOVE_GENERATION();
     struct Case {
         const char* fen;
         const char* book;
@@ -238,7 +224,6 @@ TEST_F(BookTest, EntriesThatMatchNoLegalMoveGiveNoMove) {
 
 // Every legal move of these positions is played from its own book entry.
 TEST_F(BookTest, EveryLegalMoveCanBePlayedFromTheBook) {
-    NEEDS_MOVE_GENERATION();
     const char* fens[] = {
         START_FEN,
         "r3k2r/pppq1ppp/8/8/8/8/PPPQ1PPP/R3K2R w KQkq - 0 1",
@@ -263,7 +248,6 @@ TEST_F(BookTest, EveryLegalMoveCanBePlayedFromTheBook) {
 }
 
 TEST_F(BookTest, AnUnsortedFileOnlyMissesPositions) {
-    NEEDS_MOVE_GENERATION();
     std::vector<Record> sorted = {{1, book_code("a2a3"), 1, 0},
                                   {2, book_code("b2b3"), 1, 0},
                                   {START_KEY, book_code("e2e4"), 1, 0}};
@@ -273,7 +257,6 @@ TEST_F(BookTest, AnUnsortedFileOnlyMissesPositions) {
 }
 
 TEST_F(BookTest, OwnBookOffClosesTheBookAndOnReopensIt) {
-    NEEDS_MOVE_GENERATION();
     write_book({{START_KEY, book_code("e2e4"), 1, 0}});
     handle_setoption("setoption name OwnBook value true");
     Position start = position_of(START_FEN);
@@ -304,7 +287,6 @@ TEST_F(BookTest, OwnBookOffClosesTheBookAndOnReopensIt) {
 // Files that are missing, not files, cut short or full of noise never crash
 // the book nor make it answer an illegal move.
 TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
-    NEEDS_MOVE_GENERATION();
     std::mt19937 rng(2024);
     std::string noise(1 << 16, '\0');
     for (char& c : noise) c = char(rng());

@@ -38,6 +38,11 @@ TEST_F(PositionCommand, SetsWhatTheLineMeans) {
         {"position startpos moves e2e4 e7e5x d7d5", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},
         {"position startpos moves g1f3 e7e5 e1g1", "rnbqkbnr/pppp1ppp/8/4p3/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 2", 2},
         {"position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8 e8e7", "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 0},
+        // An answer to check is legal; nothing is legal after mate.
+        {"position startpos moves e2e4 f7f5 d1h5 g7g6",
+         "rnbqkbnr/ppppp2p/6p1/5p1Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3", 4},
+        {"position startpos moves f2f3 e7e5 g2g4 d8h4 e1f2",
+         "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 4},
         {"position startpos moves   e2e4   ", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},
     };
     for (const Case& c : cases) {

@@ -29,6 +29,6 @@ int run_key(int argc, char** argv) {
     return 0;
 }
 
-const ToolCommand key_command("key", "FEN          print the position key as 16 hex digits", run_key);
+const ToolCommand key_command("key", "FEN: the position key as 16 hex digits", run_key);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitbase/bitbase.h"
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
@@ -12,11 +13,6 @@
 #include "search/sort.h"
 #include "search/thread.h"
 #include "search/trans.h"
-
-#if __has_include("bitbase/bitbase.h")
-#include "bitbase/bitbase.h"
-#define VORMASK_HAVE_BITBASES 1
-#endif
 
 namespace {
 
@@ -165,7 +161,6 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
 
     // 4. Bitbases.
     bool recognizer_allowed = true;
-#ifdef VORMASK_HAVE_BITBASES
     if (bitbases_loaded && board.man_count <= 5) {
         const int t = 2 * st.depth / 3;
         if (board.man_count == 5 && height > t) {
@@ -178,7 +173,6 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             }
         }
     }
-#endif
 
     // 5. Recognised draws.
     if (recognizer_allowed && board.man_count <= 4 && recognize_draw(board, thread)) return 0;
@@ -252,7 +246,10 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             give_up = true;
         if (!give_up) {
             const int reduction = depth >= 8 && board.piece_list_size[me] >= 3 ? 4 : 3;
-            params.null_move_reduction.store(reduction, std::memory_order_relaxed);
+            // Shared by all threads: write only on a change, so that the
+            // cache line is not written at every null move.
+            if (params.null_move_reduction.load(std::memory_order_relaxed) != reduction)
+                params.null_move_reduction.store(reduction, std::memory_order_relaxed);
             NullMoveUndo saved;
             make_null_move(board, saved);
             const int v = -full_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,

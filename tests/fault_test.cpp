@@ -114,7 +114,9 @@ TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
         std::vector<std::string> more = lines_until_ready(engine);
         ASSERT_FALSE(more.empty()) << "no answer after the commands";
         lines.insert(lines.end(), more.begin(), more.end());
-        if (fault.expected) EXPECT_TRUE(has_line(lines, fault.expected));
+        if (fault.expected) {
+            EXPECT_TRUE(has_line(lines, fault.expected));
+        }
         play_checked(engine);
         engine.send("quit");
         EXPECT_EQ(engine.wait_exit(), 0);

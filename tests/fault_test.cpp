@@ -123,6 +123,26 @@ TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
     }
 }
 
+// A position that no game can reach, with three men giving check, is
+// refused: the evasion generator, built for at most two, would let the
+// king step along a third line. The game position stays as it was.
+TEST(Faults, PositionWithThreeCheckersIsRefused) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    ASSERT_FALSE(lines_until_ready(engine).empty());
+    engine.send("position fen 4k3/8/8/8/1b6/8/2N1r3/4K3 w - - 0 1");  // rook, bishop
+    engine.send("position fen 4k3/8/8/8/1b6/3n4/4r3/4K3 w - - 0 1");  // rook, bishop, knight
+    std::vector<std::string> lines = lines_until_ready(engine);
+    EXPECT_EQ(lines, (std::vector<std::string>{"info string position refused: more than two men give check",
+                                               "readyok"}));
+    engine.send("go depth 3");
+    std::string line;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove ", line));
+    EXPECT_EQ(line.substr(0, 13), "bestmove e1e2");  // the first position: the king takes the rook
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "sanitizers reserve more address space than any limit allows"
 #else

@@ -233,6 +233,32 @@ static int code_of_letter(char c) {
 
 const char* const FEN_FAULT_NOT_TO_MOVE_IN_CHECK = "the side not to move is in check";
 
+// Men of the side not to move that attack the king of the side to move.
+// No game has more than two; the check record and the evasion generator
+// hold two, so a position with more is refused.
+static int checker_count(const Position& pos) {
+    int king = pos.piece_list[pos.turn][0];
+    int enemy = pos.turn ^ 1;
+    int n = 0;
+    int from_pawn = king - pawn_push[enemy];
+    if (pos.square[from_pawn + 1] == pawn_code[enemy]) n++;
+    if (pos.square[from_pawn - 1] == pawn_code[enemy]) n++;
+    for (const int32_t* m = pos.piece_list[enemy] + 1; *m; m++) {
+        int code = pos.square[*m];
+        int delta = king - *m;
+        if (!(code & attack_mask[delta])) continue;
+        if (code & KNIGHT) {
+            n++;
+            continue;
+        }
+        int step = line_step[delta];
+        int t = *m + step;
+        while (t != king && pos.square[t] == EMPTY) t += step;
+        if (t == king) n++;
+    }
+    return n;
+}
+
 const char* set_position_from_fen(Position& pos, const char* text) {
     const char* fault = nullptr;
     const char* p = text;
@@ -352,6 +378,7 @@ const char* set_position_from_fen(Position& pos, const char* text) {
     if (kings[BLACK] != 1) return "black must have exactly one king";
     if (no_side) return "the side to move is not w or b";
     if (fault) return fault;
+    if (checker_count(pos) > 2) return "more than two men give check";
     if (is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) return FEN_FAULT_NOT_TO_MOVE_IN_CHECK;
     return nullptr;
 }

@@ -367,10 +367,31 @@ void gen_legal_moves(MoveList& list, const Position& pos) {
     filter_legal(list, pos);
 }
 
+// The same test as is_legal, with the pin test made once per man: the
+// generators list the moves of one man together.
 void filter_legal(MoveList& list, const Position& pos) {
+    int side = pos.turn;
+    int king = pos.piece_list[side][0];
+    int last_from = -1;
+    bool pinned = false;
     int kept = 0;
     for (int i = 0; i < list.count; i++) {
-        if (!is_legal(pos, list.move[i])) continue;
+        Move m = list.move[i];
+        int from = move_from(m);
+        int to = move_to(m);
+        bool legal;
+        if (is_en_passant(m)) {
+            legal = ep_capture_is_safe(pos, from, to);
+        } else if (from == king) {
+            legal = !is_attacked(pos, to, side ^ 1);
+        } else {
+            if (from != last_from) {
+                last_from = from;
+                pinned = is_pinned(pos, from, side);
+            }
+            legal = !pinned || line_step[king - to] == line_step[king - from];
+        }
+        if (!legal) continue;
         list.move[kept] = list.move[i];
         list.value[kept] = list.value[i];
         kept++;

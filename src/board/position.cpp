@@ -376,6 +376,9 @@ const char* set_position_from_fen(Position& pos, const char* text) {
     if (fault) return fault;
     if (is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) return FEN_FAULT_NOT_TO_MOVE_IN_CHECK;
     if (checker_count(pos) > 2) return "the side to move is in check by more than two men";
+    for (int i = 0; i < 64; i++)
+        if (back_rank[sq64_to_square[i]] && (pos.square[sq64_to_square[i]] & PAWN_BITS))
+            return "a pawn stands on the first or the eighth rank";
     return nullptr;
 }
 

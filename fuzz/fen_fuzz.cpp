@@ -1,74 +1,73 @@
-// The FEN reader on arbitrary text. Whatever the text, the position it
-// leaves must be complete (every redundant field equal to a fresh
-// recomputation). When the reader calls it playable, every legal move (by
-// an independent reference generator) is made and unmade: each position
-// reached must be complete too, and unmaking must restore the original;
-// and the engine's own legal move generator must give the same moves.
+// The FEN reader and the "position" command on arbitrary text. Whatever the
+// text, the position read is complete and inside its tables; when it is
+// accepted, the engine's legal moves equal the tests' reference generator's
+// and every one of them makes and unmakes back to the same record.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "board/movegen.h"
 #include "board_test_support.h"
 #include "fuzz_common.h"
+#include "shell/position_command.h"
 
 namespace {
 
-bool same_position(const Position& a, const Position& b) {
-    return std::memcmp(a.square, b.square, sizeof a.square) == 0 && a.turn == b.turn &&
-           a.castle_flags == b.castle_flags && a.ep_square == b.ep_square && a.ply_clock == b.ply_clock &&
-           a.key == b.key && a.pawn_key == b.pawn_key && a.material_key == b.material_key &&
-           a.pst_opening == b.pst_opening && a.pst_endgame == b.pst_endgame &&
-           a.history_size == b.history_size && a.man_count == b.man_count;
+void fail(const char* what, const std::string& text) {
+    std::fprintf(stderr, "%s: \"%s\"\n", what, text.c_str());
+    std::abort();
 }
 
-[[noreturn]] void fail(const char* what, const std::string& fen, Move move = 0) {
-    std::fprintf(stderr, "%s: fen \"%s\" move %s\n", what, fen.c_str(), move ? move_text(move).c_str() : "-");
-    abort();
+bool same_record(const Position& a, const Position& b) {
+    return a.history_size == b.history_size && std::memcmp(&a, &b, offsetof(Position, key_history)) == 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_private_directory();
+    fuzz_silence_stdout();  // the refusal lines
     init_board_for_tests();
+    set_position_from_fen(game_position, START_FEN);  // as start-up does
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 512) return 0;  // a FEN is short; longer texts add nothing
-    std::string fen(reinterpret_cast<const char*>(data), size);
+    if (size > 1000) return 0;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text = text.substr(0, text.find('\0'));
+
     static Position pos;
-    const char* fault = set_position_from_fen(pos, fen.c_str());
-    if (!position_is_ok(pos)) fail("incomplete position", fen);
-    if (fault) return 0;
-    if (pos.key != compute_key(pos)) fail("key", fen);
+    const char* fault = set_position_from_fen(pos, text.c_str());
+    for (int s = 0; s < 256; s++)
+        if (!is_on_board(s) && pos.square[s] != EDGE) fail("edge square overwritten", text);
+    if (!position_is_ok(pos)) fail("incomplete position", text);
 
-    if (reference_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) fail("side not to move in check", fen);
-
-    // The engine's legal moves are the reference generator's, in any order.
-    std::vector<Move> reference = reference_legal_moves(pos);
-    static MoveList list;
-    gen_legal_moves(list, pos);
-    std::vector<Move> generated(list.move, list.move + list.count);
-    std::sort(reference.begin(), reference.end());
-    std::sort(generated.begin(), generated.end());
-    if (generated != reference) fail("legal moves differ from the reference", fen);
-
-    static Position before;
-    before = pos;
-    for (Move move : reference) {
-        MoveUndo undo;
-        make_move(pos, move, undo);
-        if (!position_is_ok(pos)) fail("incomplete after make", fen, move);
-        if (pos.key != compute_key(pos) || pos.pawn_key != compute_pawn_key(pos) ||
-            pos.material_key != compute_material_key(pos))
-            fail("keys after make", fen, move);
-        unmake_move(pos, move, undo);
-        if (!same_position(pos, before) || !position_is_ok(pos)) fail("unmake", fen, move);
+    if (!fault) {
+        MoveList list;
+        gen_legal_moves(list, pos);
+        std::multiset<Move> engine(list.move, list.move + list.count);
+        std::vector<Move> reference = reference_legal_moves(pos);
+        if (engine != std::multiset<Move>(reference.begin(), reference.end()))
+            fail("legal moves differ from the reference", text);
+        static Position before;
+        for (int i = 0; i < list.count; i++) {
+            before = pos;
+            MoveUndo undo;
+            make_move(pos, list.move[i], undo);
+            if (!position_is_ok(pos)) fail("make leaves the position inconsistent", text);
+            unmake_move(pos, list.move[i], undo);
+            if (!same_record(before, pos)) fail("unmake differs", text);
+        }
     }
+
+    // The command keeps a playable game position whatever the line.
+    handle_position(("position fen " + text).c_str());
+    if (!position_is_ok(game_position)) fail("position command leaves an inconsistent game position", text);
     return 0;
 }

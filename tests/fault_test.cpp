@@ -133,7 +133,7 @@ TEST(Faults, PositionWithThreeCheckersIsRefused) {
     engine.send("position fen 4k3/8/8/8/1b6/8/2N1r3/4K3 w - - 0 1");  // rook, bishop
     engine.send("position fen 4k3/8/8/8/1b6/3n4/4r3/4K3 w - - 0 1");  // rook, bishop, knight
     std::vector<std::string> lines = lines_until_ready(engine);
-    EXPECT_EQ(lines, (std::vector<std::string>{"info string position refused: more than two men give check",
+    EXPECT_EQ(lines, (std::vector<std::string>{"info string position refused: the side to move is in check by more than two men",
                                                "readyok"}));
     engine.send("go depth 3");
     std::string line;

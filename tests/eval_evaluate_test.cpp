@@ -128,7 +128,11 @@ TEST_F(Evaluate, ValueIsClampedToTheBound) {
 }
 
 // The value from the side to move's view does not change when the board is
-// turned over and the colours exchanged; the lazy value neither.
+// turned over and the colours exchanged; the lazy value neither. Two rules
+// are not colour-blind and can break this in rare positions: the king attack
+// next to the edge (KingAttackFavoursSquaresAboveTheKing) and the exchange
+// behind a passed pawn's free push (EqualAttackersGoLastAddedFirst); none of
+// these positions meets either case.
 TEST_F(Evaluate, ColourFlipGivesTheSameValue) {
     const std::vector<std::string> fens = read_positions();
     ASSERT_GE(fens.size(), 300u);

@@ -410,7 +410,8 @@ void pv_to_text(const Move* pv, char* text, int size) {
         // A move is written only when 6 characters of room remain.
         if (size - used < 6 + (used > 0 ? 1 : 0)) break;
         if (used > 0) text[used++] = ' ';
-        used += move_to_text(pv[i], text + used, size - used);
+        move_to_text(pv[i], text + used, size - used);
+        used += int(std::strlen(text + used));
     }
     text[used] = '\0';
 }

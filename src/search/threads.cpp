@@ -23,7 +23,9 @@ struct Worker {
     int wake_count = 0;
 };
 
-Worker workers[MAX_SEARCH_THREADS];
+// Never destroyed: the workers may still sleep on their conditions when the
+// process exits, so no destructor may run under them.
+Worker* const workers = new Worker[MAX_SEARCH_THREADS];
 int created = 0;
 
 // Workers are searching for thread_count of the search that woke them.

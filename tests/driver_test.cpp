@@ -1,0 +1,210 @@
+// The go handler's reading of its words and its time budget, and the
+// driver's pure helpers: the mate display, the move text of a line and the
+// stable root sort.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "board/position.h"
+#include "board_test_support.h"
+#include "search/driver.h"
+#include "search/thread.h"
+#include "shell/go.h"
+
+namespace {
+
+class GoLine : public ::testing::Test {
+   protected:
+    static void SetUpTestSuite() { init_board_for_tests(); }
+    void SetUp() override {
+        go_search_depth = 0;
+        go_search_time = 0;
+        go_ponder = false;
+        set_position_from_fen(pos, START_FEN);
+    }
+    void TearDown() override { SetUp(); }
+    Position pos;
+    GoCommand go;
+};
+
+TEST_F(GoLine, ReadsEveryKeywordAndLeavesTheRestAbsent) {
+    struct Case {
+        const char* line;
+        int wtime, btime, winc, binc, depth, mate, movestogo, movetime;
+        bool infinite, ponder;
+    } cases[] = {
+        {"go wtime 60000 btime 50000 winc 100 binc 200 movestogo 12", 60000, 50000, 100, 200, -1, -1, 12, -1,
+         false, false},
+        {"go depth 7", -1, -1, -1, -1, 7, -1, -1, -1, false, false},
+        {"go mate 3 movetime 2000", -1, -1, -1, -1, -1, 3, -1, 2000, false, false},
+        {"go infinite", -1, -1, -1, -1, -1, -1, -1, -1, true, false},
+        {"go ponder wtime 1000", 1000, -1, -1, -1, -1, -1, -1, -1, false, true},
+        // Non-numbers read as 0, a missing value at the end counts as absent.
+        {"go wtime abc depth", 0, -1, -1, -1, -1, -1, -1, -1, false, false},
+        // A value word is never read as a keyword; unknown words are skipped.
+        {"go depth infinite foo btime -50", -1, -50, -1, -1, 0, -1, -1, -1, false, false},
+        {"go nodes 123456789012 depth 4", -1, -1, -1, -1, 4, -1, -1, -1, false, false},
+        {"go  \t depth\t5  ", -1, -1, -1, -1, 5, -1, -1, -1, false, false},
+        {"go wtime 99999999999999", 2147483647, -1, -1, -1, -1, -1, -1, -1, false, false},
+        {"go Depth 3", -1, -1, -1, -1, -1, -1, -1, -1, false, false},
+    };
+    for (const Case& c : cases) {
+        parse_go(c.line, pos, go);
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(go.wtime, c.wtime);
+        EXPECT_EQ(go.btime, c.btime);
+        EXPECT_EQ(go.winc, c.winc);
+        EXPECT_EQ(go.binc, c.binc);
+        EXPECT_EQ(go.depth, c.depth);
+        EXPECT_EQ(go.mate, c.mate);
+        EXPECT_EQ(go.movestogo, c.movestogo);
+        EXPECT_EQ(go.movetime, c.movetime);
+        EXPECT_EQ(go.infinite, c.infinite);
+        EXPECT_EQ(go.ponder, c.ponder);
+        EXPECT_FALSE(go.searchmoves_given);
+    }
+}
+
+TEST_F(GoLine, SearchmovesTakesFourOrFiveCharactersPerMove) {
+    parse_go("go searchmoves e2e4  d2d4 zz9z9 e7e8q", pos, go);
+    ASSERT_TRUE(go.searchmoves_given);
+    ASSERT_EQ(go.searchmoves.count, 4);
+    EXPECT_EQ(go.searchmoves.move[0], text_to_move("e2e4", pos));
+    EXPECT_EQ(go.searchmoves.move[1], text_to_move("d2d4", pos));
+    EXPECT_EQ(go.searchmoves.move[2], 0);  // junk reads as no move
+    EXPECT_EQ(go.searchmoves.move[3], text_to_move("e7e8q", pos));
+
+    // Nothing after it: an empty list; keywords after the moves still count.
+    parse_go("go searchmoves", pos, go);
+    EXPECT_TRUE(go.searchmoves_given);
+    EXPECT_EQ(go.searchmoves.count, 0);
+    parse_go("go searchmoves g1f3 depth 2", pos, go);
+    EXPECT_EQ(go.depth, 2);
+    EXPECT_EQ(go.searchmoves.move[0], text_to_move("g1f3", pos));
+
+    // More moves than the list holds are dropped.
+    std::string many = "go searchmoves";
+    for (int i = 0; i < 300; i++) many += " e2e4";
+    parse_go(many.c_str(), pos, go);
+    EXPECT_EQ(go.searchmoves.count, 256);
+}
+
+TEST_F(GoLine, TimeBudget) {
+    struct Case {
+        const char* line;
+        bool white;
+        int search_time, search_depth;
+        bool ponder;
+        bool depth_limited;
+        int depth_limit;
+        bool time_limited;
+        double limit_1, limit_2;
+        bool infinite;
+    } cases[] = {
+        // 56 s usable over 30 moves; the hard limit is half of it.
+        {"go wtime 60000", true, 0, 0, false, false, 0, true, 56.0 / 30, 28.0, false},
+        {"go wtime 60000", true, 0, 0, true, false, 0, true, 56.0 / 30 * 1.25, 28.0, false},
+        // Black's clock when Black is to move; increments add up over the moves to go.
+        {"go wtime 1000 btime 21000 winc 0 binc 1000 movestogo 10", false, 0, 0, false, false, 0, true,
+         (18.95 + 9) / 10, (18.95 + 9) / 2, false},
+        // movestogo 40 and 0 both count as 30.
+        {"go wtime 60000 movestogo 40", true, 0, 0, false, false, 0, true, 56.0 / 30, 28.0, false},
+        {"go wtime 60000 movestogo 0", true, 0, 0, false, false, 0, true, 56.0 / 30, 28.0, false},
+        // A clock under a second leaves nothing: the first pass only.
+        {"go wtime 5 winc 0", true, 0, 0, false, false, 0, true, 0, 0, false},
+        // A negative clock is no clock.
+        {"go wtime -50", true, 0, 0, false, false, 0, false, 0, 0, false},
+        // A fixed move time stops 40 ms early, the normal budget never first.
+        {"go movetime 2000", true, 0, 0, false, false, 0, true, 10.0, 1.96, false},
+        {"go movetime 50", true, 0, 0, false, false, 0, true, 0.25, 0.025, false},
+        {"go movetime 0 wtime 60000", true, 0, 0, false, false, 0, true, 0, 0, false},
+        // "Search Time" overrides everything on the line.
+        {"go wtime 60000 movetime 100", true, 5, 0, false, false, 0, true, 25.0, 4.96, false},
+        // Depth and mate; "Search Depth" overrides both.
+        {"go depth 0", true, 0, 0, false, true, 0, false, 0, 0, false},
+        {"go mate 3", true, 0, 0, false, true, 5, false, 0, 0, false},
+        {"go depth 6 mate 3", true, 0, 0, false, true, 6, false, 0, 0, false},
+        {"go depth 3 mate 2", true, 0, 8, false, true, 8, false, 0, 0, false},
+        {"go mate 2000000000", true, 0, 0, false, true, 1999, false, 0, 0, false},
+        {"go depth -4", true, 0, 0, false, false, 0, false, 0, 0, false},
+        {"go infinite depth 3", true, 0, 0, false, true, 3, false, 0, 0, true},
+        {"go ponder btime 60000", true, 0, 0, false, false, 0, false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        go_search_time = c.search_time;
+        go_search_depth = c.search_depth;
+        go_ponder = c.ponder;
+        parse_go(c.line, pos, go);
+        GoLimits limits = compute_go_limits(go, c.white);
+        EXPECT_EQ(limits.depth_limited, c.depth_limited);
+        EXPECT_EQ(limits.depth_limit, c.depth_limit);
+        EXPECT_EQ(limits.time_limited, c.time_limited);
+        EXPECT_NEAR(limits.time_limit_1, c.limit_1, 1e-9);
+        EXPECT_NEAR(limits.time_limit_2, c.limit_2, 1e-9);
+        EXPECT_EQ(limits.infinite, c.infinite);
+    }
+}
+
+TEST(Driver, MateDisplayCountsMovesNotPlies) {
+    struct Case {
+        int value, mate;
+    } cases[] = {
+        {30000 - 1, 1}, {30000 - 3, 2}, {30000 - 4, 2}, {29745, 128}, {29744, 0},
+        {0, 0},         {4 - 30000, -2}, {2 - 30000, -1}, {-29745, -127}, {-29744, 0},
+        {-1500, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mate_in_moves(c.value), c.mate) << c.value;
+}
+
+TEST(Driver, LineTextHoldsOnlyWholeMoves) {
+    init_board_for_tests();
+    Move pv[MAX_PV];
+    for (int i = 0; i < 200; i++) pv[i] = Move((12 << 6) | 28);  // e2e4
+    pv[200] = 0;
+    char text[PV_TEXT_SIZE];
+    pv_to_text(pv, text, PV_TEXT_SIZE);
+    std::string s = text;
+    EXPECT_LT(s.size(), size_t(PV_TEXT_SIZE));
+    EXPECT_EQ(s.size() % 5, 4u);  // "e2e4" and then " e2e4" each time
+    EXPECT_EQ(s.substr(0, 9), "e2e4 e2e4");
+
+    pv[2] = MOVE_NULL;  // a null move ends the shown line
+    pv_to_text(pv, text, PV_TEXT_SIZE);
+    EXPECT_STREQ(text, "e2e4 e2e4");
+    pv[0] = 0;
+    pv_to_text(pv, text, PV_TEXT_SIZE);
+    EXPECT_STREQ(text, "");
+}
+
+TEST(Driver, RootSortIsStableAndDescending) {
+    MoveList list;
+    const int values[] = {5, -3, 9, 5, 9, -32767, 0, 5};
+    list.count = 8;
+    for (int i = 0; i < list.count; i++) {
+        list.move[i] = Move(i + 1);
+        list.value[i] = int16_t(values[i]);
+    }
+    sort_root_moves(list);
+    const int expected_moves[] = {3, 5, 1, 4, 8, 7, 2, 6};
+    for (int i = 0; i < list.count; i++) EXPECT_EQ(list.move[i], expected_moves[i]) << i;
+    for (int i = 1; i < list.count; i++) EXPECT_GE(list.value[i - 1], list.value[i]);
+}
+
+TEST(Driver, AspirationWindow) {
+    struct Case {
+        int depth, last, alpha, beta;
+    } cases[] = {
+        {1, 50, -30000, 30000}, {2, -70, -30000, 30000}, {3, 50, 30, 70}, {7, -200, -220, -180}, {3, 0, -1, 1},
+    };
+    for (const Case& c : cases) {
+        int alpha, beta;
+        aspiration_window(c.depth, c.last, alpha, beta);
+        EXPECT_EQ(alpha, c.alpha) << c.depth << " " << c.last;
+        EXPECT_EQ(beta, c.beta) << c.depth << " " << c.last;
+    }
+}
+
+}  // namespace

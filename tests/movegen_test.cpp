@@ -373,13 +373,18 @@ TEST_F(Movegen, MateAndStalemate) {
 // Positions no game reaches: a FEN may set up more checkers than CheckInfo
 // records, or more moves than a list holds.
 TEST_F(Movegen, ImpossiblePositionsStaySafe) {
-    // Three checkers: two queens are recorded; the rook's line through the
-    // king still keeps it from stepping to f1.
-    Position& pos = set_fen("4k3/8/8/8/7q/8/3q4/r3K3 w - - 0 1");
+    // Two queens give check; the FEN reader refuses a third checker, so the
+    // rook is put on the board afterwards. Only the queens are recorded, yet
+    // the rook's line through the king still rules out the step to f1.
+    Position& pos = set_fen("4k3/8/8/8/7q/8/3q4/4K3 w - - 0 1");
+    MoveList list;
+    gen_legal_moves(list, pos);
+    EXPECT_EQ(texts(list), split("e1f1 e1d2"));
+    pos.square[SQ_A1] = BLACK_ROOK;
+    complete_position(pos);
     CheckInfo checks;
     compute_check_info(checks, pos);
     EXPECT_EQ(checks.checker_count, 2);
-    MoveList list;
     gen_legal_moves(list, pos);
     EXPECT_EQ(texts(list), split("e1d2"));
     EXPECT_FALSE(is_mate(pos));

@@ -273,10 +273,14 @@ TEST_F(Board, RefusedAndMalformedFen) {
         {"4k3/8/8/8/8/8/8/4K3", true},
         {"", true},
         {"4k3/PPPPPPPP/PPPPPPPP/8/8/8/8/4K3 w - - 0 1", true},  // 16 pawns
-        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/4K3 b - - 0 1", true},  // 33 pieces
-        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQ2/8/4K3 b - - 0 1", false},  // 31 pieces fit
+        {"4k3/8/8/N7/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNNK w - - 0 1", true},  // 33 pieces
+        {"4k3/8/8/8/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNK1 w - - 0 1", false},  // 31 pieces fit
         {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", true},  // the side not to move is in check
         {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", false},
+        {"4r3/2k5/8/3rK2r/8/8/8/8 w - - 0 1", true},  // three checks at once
+        {"8/2k5/8/3rK2r/8/8/8/8 w - - 0 1", false},   // two are possible
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", true},
         {"4k3/99999999999/8/8/8/8/8/4K3 w - - 0 1", false},
         {"4k3/rrrrrrrrrrrrrrrr/8/8/8/8/8/4K3 w - - 0 1", false},  // a long rank shifts the rest
         {"4k3/8/8/8/8/8/8/4K3 w KQkq e3", false},
@@ -552,6 +556,28 @@ TEST_F(Board, TrimKeyHistory) {
     EXPECT_EQ(pos.history_size, 4);
     EXPECT_EQ(pos.ply_clock, 4);
     for (int i = 0; i < 4; i++) EXPECT_EQ(pos.key_history[i], uint64_t(i + 7));
+}
+
+}  // namespace
+
+namespace {
+
+std::string run_tool(const std::string& args) {
+    std::string command = std::string(VORMASK_TOOLS_PATH) + " " + args + " 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    std::string text;
+    if (!out) return text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+    pclose(out);
+    return text;
+}
+
+// The key command, with the FEN as one argument or as its fields.
+TEST(KeyTool, PrintsTheBookKey) {
+    EXPECT_EQ(run_tool("key 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'"), "463b96181691fc9c\n");
+    EXPECT_EQ(run_tool("key rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"), "22a48b5a8e47ff78\n");
+    EXPECT_EQ(run_tool("key 8/8/8/8/8/8/8/4K3 w - - 0 1"), "");
 }
 
 }  // namespace

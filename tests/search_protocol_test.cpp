@@ -387,4 +387,39 @@ TEST(SearchProtocol, UcinewgameEmptiesTheTable) {
     EXPECT_EQ(lines[lines.size() - 2], "info hashfull 0");
 }
 
+// One book entry: the start position (its published book key) plays e2e4.
+std::string one_entry_book() {
+    const unsigned char entry[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c,  // key
+                                     0x03, 0x1c,                                      // e2e4
+                                     0x00, 0x01,                                      // weight
+                                     0, 0, 0, 0};
+    return std::string(reinterpret_cast<const char*>(entry), sizeof entry);
+}
+
+TEST(SearchProtocol, BookMoveIsPlayedWithoutSearchingButNeverWhilePondering) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.write_file("book.bin", one_entry_book()));
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name Bitbases value false");
+    engine.send("position startpos");
+    engine.send("go depth 8");
+    std::vector<std::string> lines;
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, &lines));
+    ASSERT_GE(lines.size(), 4u);
+    size_t n = lines.size();
+    EXPECT_TRUE(std::regex_match(lines[n - 4], std::regex(R"(info multipv 1 depth 1 score cp 1 time \d+ nodes 0 pv e2e4)")))
+        << lines[n - 4];
+    EXPECT_TRUE(std::regex_match(lines[n - 3], STATS)) << lines[n - 3];
+    EXPECT_EQ(best, "bestmove e2e4");
+
+    // Pondering searches even with the book on.
+    engine.send("go ponder");
+    std::string found;
+    ASSERT_TRUE(engine.read_until_prefix("info depth 2", found, nullptr, 5000));
+    engine.send("stop");
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
+    EXPECT_TRUE(legal_bestmove(best, START_FEN));
+}
+
 }  // namespace

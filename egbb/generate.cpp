@@ -211,16 +211,7 @@ void generate_with_needs(int id) {
 
 int sides_kept(int table) { return tables[table].men == 1 ? 3 : 1; }
 
-bool write_table(int id, const char* folder) {
-    Table& t = tables[id];
-    int keep = sides_kept(id);
-    uint8_t* held[2] = {t.data[0], t.data[1]};
-    for (int s = 0; s < 2; s++)
-        if (!((keep >> s) & 1)) t.data[s] = nullptr;
-    bool ok = table_save(t, folder);
-    t.data[0] = held[0], t.data[1] = held[1];
-    return ok;
-}
+bool write_table(int id, const char* folder) { return table_save(tables[id], folder, sides_kept(id)); }
 
 bool generate_table(const char* name) {
     int id = table_find(name);
@@ -248,8 +239,7 @@ bool generate_all(const char* folder, bool verbose) {
                 std::fprintf(stderr, "bitbases: cannot write %s into %s\n", t.name, folder);
                 return false;
             }
-            int keep = sides_kept(id);
-            bytes += table_file_bytes(t, (keep & 1) + (keep >> 1));
+            bytes += table_file_size(t, folder);
         }
         if (verbose)
             std::printf("%-5s %9u entries per side, longest mate %3d plies, %6.2f s\n", t.name,
@@ -283,7 +273,16 @@ size_t verify_table(int id) {
                 EgPosition child;
                 if (!make_eg_move(pos, moves[i], child)) continue;
                 any = true;
-                uint8_t c = probe_code(child);
+                // A move that keeps the material stays in this table (no pawn
+                // reaches the last rank without promoting).
+                uint8_t c;
+                if (same_material(pos, child)) {
+                    bool valid;
+                    uint32_t at = table_index(t, child, valid);
+                    c = valid ? t.data[child.side][at] : CODE_ILLEGAL;
+                } else {
+                    c = probe_code(child);
+                }
                 if (c == CODE_DRAW) some_draw = true;
                 else if (code_loses(c) && (quickest_loss < 0 || c - 1 < quickest_loss)) quickest_loss = c - 1;
                 else if (code_wins(c) && c - 1 > slowest_win) slowest_win = c - 1;

@@ -13,6 +13,8 @@ struct Geometry {
     uint64_t between[64][64];  // squares strictly between two aligned squares
     uint8_t line[64][64];      // 1 along a rank or file, 2 along a diagonal
     int8_t ray[64][8][8];      // squares along each direction, -1 past the edge
+    uint64_t reach[6][64];     // by type, on an empty board (pawns: White's captures)
+    uint64_t black_pawn_reach[64];
 
     Geometry() {
         for (int sq = 0; sq < 64; sq++) {
@@ -37,6 +39,23 @@ struct Geometry {
                     line[sq][to] = d < 4 ? 1 : 2;
                     passed |= 1ULL << to;
                 }
+            }
+        }
+        for (int sq = 0; sq < 64; sq++) {
+            reach[KING][sq] = king_attacks[sq];
+            reach[KNIGHT][sq] = knight_attacks[sq];
+            reach[QUEEN][sq] = reach[ROOK][sq] = reach[BISHOP][sq] = 0;
+            for (int to = 0; to < 64; to++) {
+                if (line[sq][to] == 0) continue;
+                reach[QUEEN][sq] |= 1ULL << to;
+                reach[line[sq][to] == 1 ? ROOK : BISHOP][sq] |= 1ULL << to;
+            }
+            reach[PAWN][sq] = black_pawn_reach[sq] = 0;
+            for (int df = -1; df <= 1; df += 2) {
+                int f = file_of(sq) + df;
+                if (f < 0 || f > 7) continue;
+                if (rank_of(sq) < 7) reach[PAWN][sq] |= 1ULL << (sq + 8 + df);
+                if (rank_of(sq) > 0) black_pawn_reach[sq] |= 1ULL << (sq - 8 + df);
             }
         }
     }
@@ -64,28 +83,22 @@ uint64_t occupancy(const EgPosition& pos) {
 
 bool attacks_square(const EgPosition& pos, int man, int target, uint64_t occ) {
     int from = pos.square[man];
-    switch (pos.type[man]) {
-    case KING: return (geo.king_attacks[from] >> target) & 1;
-    case KNIGHT: return (geo.knight_attacks[from] >> target) & 1;
-    case PAWN: {
-        int forward = pos.colour[man] == WHITE ? 1 : -1;
-        return rank_of(target) == rank_of(from) + forward &&
-               (file_of(target) == file_of(from) + 1 || file_of(target) == file_of(from) - 1);
-    }
-    default: {
-        int l = geo.line[from][target];
-        if (l == 0 || (l == 1 && pos.type[man] == BISHOP) || (l == 2 && pos.type[man] == ROOK))
-            return false;
-        return (geo.between[from][target] & occ) == 0;
-    }
-    }
+    uint8_t type = pos.type[man];
+    uint64_t reach = type == PAWN && pos.colour[man] == BLACK ? geo.black_pawn_reach[from] : geo.reach[type][from];
+    if (!((reach >> target) & 1)) return false;
+    return type == KING || type == KNIGHT || type == PAWN || (geo.between[from][target] & occ) == 0;
 }
 
 bool square_attacked(const EgPosition& pos, int target, int by_colour) {
     uint64_t occ = occupancy(pos);
-    for (int i = 0; i < pos.count; i++)
-        if (pos.colour[i] == by_colour && pos.square[i] != target && attacks_square(pos, i, target, occ))
-            return true;
+    for (int i = 0; i < pos.count; i++) {
+        if (pos.colour[i] != by_colour) continue;
+        int from = pos.square[i];
+        uint8_t type = pos.type[i];
+        uint64_t reach = type == PAWN && by_colour == BLACK ? geo.black_pawn_reach[from] : geo.reach[type][from];
+        if (!((reach >> target) & 1)) continue;
+        if (type == KING || type == KNIGHT || type == PAWN || (geo.between[from][target] & occ) == 0) return true;
+    }
     return false;
 }
 

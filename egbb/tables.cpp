@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 Table tables[TABLE_COUNT];
 
@@ -39,6 +40,10 @@ struct Indexing {
     int8_t sym[8][64];          // bit 0 mirrors files, bit 1 ranks, bit 2 swaps them
     int8_t to_triangle[64][2];  // symmetries taking a square into a1-d1-d4, -1 unused
     int16_t kk_plain[64][64];
+    // For any king pair: its plain index and the one or two symmetries that
+    // take it there (two when both kings end on the a1-h8 diagonal).
+    struct KingPair { int16_t kk; int8_t sym[2]; };
+    KingPair plain_of[64][64];
     int16_t kk_pawn[64][64];
     uint8_t plain_pairs[KK_PLAIN][2];
     uint8_t pawn_pairs[KK_PAWN][2];
@@ -80,6 +85,20 @@ struct Indexing {
                 }
             }
         if (plain != KK_PLAIN || pawn != KK_PAWN) std::abort();
+        for (int w = 0; w < 64; w++)
+            for (int b = 0; b < 64; b++) {
+                KingPair& pair = plain_of[w][b];
+                pair.kk = -1;
+                pair.sym[0] = pair.sym[1] = -1;
+                for (int c = 0; c < 2; c++) {
+                    int s = to_triangle[w][c];
+                    if (s < 0) break;
+                    int kk = kk_plain[sym[s][w]][sym[s][b]];
+                    if (kk < 0) continue;
+                    pair.kk = int16_t(kk);
+                    pair.sym[pair.sym[0] < 0 ? 0 : 1] = int8_t(s);
+                }
+            }
         std::memset(lookup, -1, sizeof lookup);
         std::memset(lookup_swap, 0, sizeof lookup_swap);
         for (int i = 0; i < TABLE_COUNT; i++) {
@@ -150,7 +169,8 @@ void join_path(char* out, size_t cap, const char* folder, const char* name) {
     if (w < 0 || size_t(w) >= cap) out[0] = 0;
 }
 
-const char MAGIC[4] = {'V', 'M', 'B', 'B'};
+const uint8_t MAGIC[4] = {'V', 'M', 'B', 'B'};
+constexpr uint8_t FORMAT_VERSION = 2;
 constexpr int HEADER_BYTES = 20;
 
 }  // namespace
@@ -212,19 +232,15 @@ uint32_t table_index(const Table& t, const EgPosition& pos, bool& valid) {
         if (kk < 0) { valid = false; return 0; }
         return men_index(t, pos, uint32_t(kk), m, valid);
     }
-    uint32_t best = 0;
-    bool found = false;
-    for (int c = 0; c < 2; c++) {
-        int s = ix.to_triangle[wk][c];
-        if (s < 0) break;
-        int kk = ix.kk_plain[ix.sym[s][wk]][ix.sym[s][bk]];
-        if (kk < 0) continue;
+    const Indexing::KingPair& pair = ix.plain_of[wk][bk];
+    if (pair.kk < 0) { valid = false; return 0; }
+    uint32_t index = men_index(t, pos, uint32_t(pair.kk), pair.sym[0], valid);
+    if (pair.sym[1] >= 0) {
         bool ok = true;
-        uint32_t index = men_index(t, pos, uint32_t(kk), s, ok);
-        if (ok && (!found || index < best)) best = index, found = true;
+        uint32_t other = men_index(t, pos, uint32_t(pair.kk), pair.sym[1], ok);
+        if (ok && other < index) index = other;
     }
-    valid = found;
-    return best;
+    return index;
 }
 
 bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos) {
@@ -254,13 +270,14 @@ uint8_t probe_code(const EgPosition& pos) {
     int id = table_of(pos, swap_colours);
     if (id < 0) return CODE_UNKNOWN;
     const Table& t = tables[id];
-    if (!t.data[0] && !t.data[1]) return CODE_UNKNOWN;
+    if (!table_held(t)) return CODE_UNKNOWN;
     EgPosition p;
     if (!position_for_table(pos, id, swap_colours, p)) return CODE_UNKNOWN;
     bool valid;
     uint32_t index = table_index(t, p, valid);
     if (!valid) return CODE_ILLEGAL;
     if (t.data[p.side]) return t.data[p.side][index];
+    if (t.packed[p.side]) return packed_value(*t.packed[p.side], index);
     return probe_by_moves(p);
 }
 
@@ -276,6 +293,8 @@ void table_release(Table& t) {
     for (int s = 0; s < 2; s++) {
         std::free(t.data[s]);
         t.data[s] = nullptr;
+        delete t.packed[s];
+        t.packed[s] = nullptr;
     }
 }
 
@@ -283,25 +302,78 @@ void tables_release_all() {
     for (int i = 0; i < TABLE_COUNT; i++) table_release(tables[i]);
 }
 
-size_t table_file_bytes(const Table& t, int sides) {
-    return HEADER_BYTES + size_t(t.size) * size_t(sides);
+size_t table_memory_bytes(const Table& t) {
+    size_t bytes = 0;
+    for (int s = 0; s < 2; s++) {
+        if (t.data[s]) bytes += t.size;
+        if (t.packed[s]) bytes += t.packed[s]->memory_bytes();
+    }
+    return bytes;
 }
 
-bool table_save(const Table& t, const char* folder) {
+namespace {
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int k = 0; k < 4; k++) out.push_back(uint8_t(v >> (8 * k)));
+}
+
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool read_exact(FILE* f, void* to, size_t n) { return std::fread(to, 1, n, f) == n; }
+
+// One packed side from the file, checked so that no later probe can read
+// outside what was allocated.
+PackedSide* read_side(FILE* f, uint32_t size, size_t room) {
+    PackedSide* side = new PackedSide;
+    uint8_t counts[8];
+    bool ok = read_exact(f, side->lengths, 256) && read_exact(f, counts, 8);
+    uint32_t blocks = ok ? get32(counts) : 0, code_bytes = ok ? get32(counts + 4) : 0;
+    ok = ok && blocks == (size + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES &&
+         size_t(blocks) * 4 + code_bytes + PACK_PADDING <= room && build_decoder(*side);
+    if (ok) {
+        std::vector<uint8_t> raw(size_t(blocks) * 4);
+        ok = read_exact(f, raw.data(), raw.size());
+        side->offsets.resize(blocks);
+        for (uint32_t b = 0; ok && b < blocks; b++) side->offsets[b] = get32(raw.data() + 4 * b);
+        side->bits.assign(size_t(code_bytes) + PACK_PADDING, 0);
+        ok = ok && read_exact(f, side->bits.data(), code_bytes) && offsets_are_sound(*side, size);
+    }
+    if (!ok) {
+        delete side;
+        return nullptr;
+    }
+    return side;
+}
+
+}  // namespace
+
+bool table_save(const Table& t, const char* folder, int sides) {
     char path[1024];
     join_path(path, sizeof path, folder, t.name);
     if (!path[0]) return false;
+    std::vector<uint8_t> out(MAGIC, MAGIC + 4);
+    out.push_back(FORMAT_VERSION);
+    out.push_back(uint8_t(sides));
+    out.push_back(0), out.push_back(0);
+    out.insert(out.end(), t.name, t.name + 8);
+    put32(out, t.size);
+    for (int s = 0; s < 2; s++) {
+        if (!((sides >> s) & 1)) continue;
+        if (!t.data[s]) return false;
+        PackedSide packed;
+        pack_side(t.data[s], t.size, CODE_ILLEGAL, packed);
+        out.insert(out.end(), packed.lengths, packed.lengths + 256);
+        size_t code_bytes = packed.bits.size() - PACK_PADDING;
+        put32(out, uint32_t(packed.offsets.size()));
+        put32(out, uint32_t(code_bytes));
+        for (uint32_t offset : packed.offsets) put32(out, offset);
+        out.insert(out.end(), packed.bits.begin(), packed.bits.begin() + code_bytes);
+    }
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
-    uint8_t header[HEADER_BYTES] = {};
-    std::memcpy(header, MAGIC, 4);
-    header[4] = 1;  // format version
-    header[5] = uint8_t((t.data[0] ? 1 : 0) | (t.data[1] ? 2 : 0));
-    std::memcpy(header + 8, t.name, 8);
-    for (int k = 0; k < 4; k++) header[16 + k] = uint8_t(t.size >> (8 * k));
-    bool ok = std::fwrite(header, 1, HEADER_BYTES, f) == HEADER_BYTES;
-    for (int s = 0; s < 2 && ok; s++)
-        if (t.data[s]) ok = std::fwrite(t.data[s], 1, t.size, f) == t.size;
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     return std::fclose(f) == 0 && ok;
 }
 
@@ -313,25 +385,34 @@ bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     uint8_t header[HEADER_BYTES];
-    bool ok = std::fread(header, 1, HEADER_BYTES, f) == HEADER_BYTES &&
-              std::memcmp(header, MAGIC, 4) == 0 && header[4] == 1 &&
-              (header[5] == 1 || header[5] == 2 || header[5] == 3) &&
-              std::memcmp(header + 8, t.name, 8) == 0;
-    uint32_t size = 0;
-    for (int k = 0; k < 4; k++) size |= uint32_t(header[16 + k]) << (8 * k);
-    ok = ok && size == t.size;
-    int sides = ok ? (header[5] & 1) + (header[5] >> 1) : 0;
-    ok = ok && used + size_t(size) * sides <= max_bytes;
+    bool ok = read_exact(f, header, HEADER_BYTES) && std::memcmp(header, MAGIC, 4) == 0 &&
+              header[4] == FORMAT_VERSION && header[5] >= 1 && header[5] <= 3 &&
+              std::memcmp(header + 8, t.name, 8) == 0 && get32(header + 16) == t.size;
     for (int s = 0; s < 2 && ok; s++) {
         if (!((header[5] >> s) & 1)) continue;
-        t.data[s] = static_cast<uint8_t*>(std::malloc(size));
-        ok = t.data[s] && std::fread(t.data[s], 1, size, f) == size;
+        size_t held = table_memory_bytes(t);
+        size_t room = max_bytes > used + held ? max_bytes - used - held : 0;
+        t.packed[s] = read_side(f, t.size, room);
+        ok = t.packed[s] && used + table_memory_bytes(t) <= max_bytes;
     }
     ok = ok && std::fgetc(f) == EOF;  // nothing may follow the data
     std::fclose(f);
-    if (!ok) { table_release(t); return false; }
-    used += size_t(size) * sides;
+    if (!ok) {
+        table_release(t);
+        return false;
+    }
+    used += table_memory_bytes(t);
     return true;
+}
+
+size_t table_file_size(const Table& t, const char* folder) {
+    char path[1024];
+    join_path(path, sizeof path, folder, t.name);
+    FILE* f = path[0] ? std::fopen(path, "rb") : nullptr;
+    if (!f) return 0;
+    long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : 0;
+    std::fclose(f);
+    return size > 0 ? size_t(size) : 0;
 }
 
 size_t tables_load_all(const char* folder, size_t max_bytes) {

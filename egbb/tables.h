@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compress.h"
 #include "rules.h"
 
 constexpr uint8_t CODE_DRAW = 0;
@@ -30,8 +31,11 @@ struct Table {
     uint8_t colour[2];
     bool pawns;
     uint32_t size;      // entries per side to move
-    uint8_t* data[2];   // per side to move; null when that side is not held
+    uint8_t* data[2];   // per side to move while generating; null when not held
+    PackedSide* packed[2];  // per side to move as loaded from a file; null when not held
 };
+
+inline bool table_held(const Table& t) { return t.data[0] || t.data[1] || t.packed[0] || t.packed[1]; }
 
 extern Table tables[TABLE_COUNT];
 
@@ -70,10 +74,14 @@ int32_t code_to_score(uint8_t code);
 void table_release(Table& t);
 void tables_release_all();
 
-// Table files: "<name>.vbb" in a folder. Saving writes the sides held;
-// loading reads files in table order while they fit within max_bytes and
-// returns the bytes held.
-bool table_save(const Table& t, const char* folder);
+// Table files: "<name>.vbb" in a folder, holding the packed sides (bit 0
+// White to move, bit 1 Black) of the table generated in memory. Loading
+// reads a file only when it fits, with what is already held, within
+// max_bytes; used grows by the bytes it holds.
+bool table_save(const Table& t, const char* folder, int sides);
 bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used);
+// Loads every table file found, in table order, within max_bytes; returns
+// the bytes held.
 size_t tables_load_all(const char* folder, size_t max_bytes);
-size_t table_file_bytes(const Table& t, int sides);
+size_t table_memory_bytes(const Table& t);
+size_t table_file_size(const Table& t, const char* folder);  // 0 when missing

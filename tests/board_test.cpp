@@ -273,10 +273,14 @@ TEST_F(Board, RefusedAndMalformedFen) {
         {"4k3/8/8/8/8/8/8/4K3", true},
         {"", true},
         {"4k3/PPPPPPPP/PPPPPPPP/8/8/8/8/4K3 w - - 0 1", true},  // 16 pawns
-        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/4K3 b - - 0 1", true},  // 33 pieces
-        {"4k3/8/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQ2/8/4K3 b - - 0 1", false},  // 31 pieces fit
+        {"4k3/8/8/N7/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNNK w - - 0 1", true},  // 33 pieces
+        {"4k3/8/8/8/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNK1 w - - 0 1", false},  // 31 pieces fit
         {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", true},  // the side not to move is in check
         {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", false},
+        {"4r3/2k5/8/3rK2r/8/8/8/8 w - - 0 1", true},  // three checks at once
+        {"8/2k5/8/3rK2r/8/8/8/8 w - - 0 1", false},   // two are possible
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+        {"4k3/8/8/8/8/8/8/p3K3 b - - 0 1", true},
         {"4k3/99999999999/8/8/8/8/8/4K3 w - - 0 1", false},
         {"4k3/rrrrrrrrrrrrrrrr/8/8/8/8/8/4K3 w - - 0 1", false},  // a long rank shifts the rest
         {"4k3/8/8/8/8/8/8/4K3 w KQkq e3", false},

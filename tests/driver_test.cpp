@@ -116,12 +116,12 @@ TEST_F(GoLine, TimeBudget) {
         {"go wtime 5 winc 0", true, 0, 0, false, false, 0, true, 0, 0, false},
         // A negative clock is no clock.
         {"go wtime -50", true, 0, 0, false, false, 0, false, 0, 0, false},
-        // A fixed move time stops 40 ms early, the normal budget never first.
-        {"go movetime 2000", true, 0, 0, false, false, 0, true, 10.0, 1.96, false},
+        // A fixed move time stops 60 ms early, the normal budget never first.
+        {"go movetime 2000", true, 0, 0, false, false, 0, true, 10.0, 1.94, false},
         {"go movetime 50", true, 0, 0, false, false, 0, true, 0.25, 0.025, false},
         {"go movetime 0 wtime 60000", true, 0, 0, false, false, 0, true, 0, 0, false},
         // "Search Time" overrides everything on the line.
-        {"go wtime 60000 movetime 100", true, 5, 0, false, false, 0, true, 25.0, 4.96, false},
+        {"go wtime 60000 movetime 100", true, 5, 0, false, false, 0, true, 25.0, 4.94, false},
         // Depth and mate; "Search Depth" overrides both.
         {"go depth 0", true, 0, 0, false, true, 0, false, 0, 0, false},
         {"go mate 3", true, 0, 0, false, true, 5, false, 0, 0, false},

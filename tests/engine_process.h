@@ -21,12 +21,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +89,11 @@ class EngineProcess {
         return text.str();
     }
 
+    // Caps the child's address space (setrlimit RLIMIT_AS) from its start;
+    // 0 leaves it as it is. Set before start(). Not for sanitizer builds,
+    // which reserve far more address space than they use.
+    void set_address_space_limit(uint64_t bytes) { address_space_limit_ = bytes; }
+
     // Starts the program in dir(). Returns false when the directory, the pipes
     // or the fork failed; an exec failure shows as exit status 127.
     bool start() {
@@ -108,6 +115,10 @@ class EngineProcess {
         if (pid == 0) {
             // Child: only async-signal-safe calls until exec.
             if (chdir(dir_.c_str()) != 0) _exit(126);
+            if (address_space_limit_ > 0) {
+                rlimit limit{rlim_t(address_space_limit_), rlim_t(address_space_limit_)};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+            }
             dup2(in_pipe[0], 0);
             dup2(out_pipe[1], 1);
             char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
@@ -268,6 +279,7 @@ class EngineProcess {
     std::string program_;
     std::string dir_;
     std::string pending_;
+    uint64_t address_space_limit_ = 0;
     pid_t pid_ = -1;
     int to_child_ = -1;
     int from_child_ = -1;

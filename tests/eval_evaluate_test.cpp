@@ -2,6 +2,7 @@
 // scaling and the clamp, and the colour-flip symmetry over many positions.
 #include "eval/evaluate.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,7 +129,11 @@ TEST_F(Evaluate, ValueIsClampedToTheBound) {
 }
 
 // The value from the side to move's view does not change when the board is
-// turned over and the colours exchanged; the lazy value neither.
+// turned over and the colours exchanged; the lazy value neither. Two rules
+// are not colour-blind and can break this in rare positions: the king attack
+// next to the edge (KingAttackFavoursSquaresAboveTheKing) and the exchange
+// behind a passed pawn's free push (EqualAttackersGoLastAddedFirst); none of
+// these positions meets either case.
 TEST_F(Evaluate, ColourFlipGivesTheSameValue) {
     const std::vector<std::string> fens = read_positions();
     ASSERT_GE(fens.size(), 300u);
@@ -162,6 +167,29 @@ TEST_F(Evaluate, SameValueOnEveryThread) {
         ASSERT_EQ(full(fen, 0), v) << fen;  // second call from the caches
         ASSERT_EQ(full(fen, EVAL_THREADS - 1), v) << fen;
     }
+}
+
+// The developer tool prints the full value, and with --terms a table whose
+// sums blend to the value before scaling.
+TEST(EvalTool, PrintsTheValueAndItsTerms) {
+    auto run = [](const std::string& args) {
+        std::string output;
+        FILE* tool = popen((std::string(VORMASK_TOOLS_PATH) + " eval " + args).c_str(), "r");
+        if (!tool) return output;
+        char text[256];
+        while (std::fgets(text, sizeof text, tool)) output += text;
+        pclose(tool);
+        return output;
+    };
+    EXPECT_EQ(run("'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1'"), "20\n");
+    const std::string terms = run("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 --terms");
+    int op = 0, eg = 0;
+    ASSERT_NE(terms.find("\nsum"), std::string::npos) << terms;
+    std::sscanf(terms.c_str() + terms.find("\nsum") + 4, "%d %d", &op, &eg);
+    EXPECT_EQ(op, 101);
+    EXPECT_EQ(eg, 100);
+    EXPECT_NE(terms.find("phase 268, blended 99 (White's view), scale 16/2"), std::string::npos) << terms;
+    EXPECT_EQ(terms.substr(terms.size() - 3), "99\n");
 }
 
 }  // namespace

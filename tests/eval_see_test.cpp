@@ -44,4 +44,14 @@ TEST_F(See, ExchangeValues) {
     }
 }
 
+// Of two attackers with the same code the one added last is taken first, and
+// a side's men of one kind are listed from a1 upwards. So the exchange can
+// differ between a position and its mirror: here the queen that uncovers the
+// bishop behind it is taken first only when the board is turned over.
+TEST_F(See, EqualAttackersGoLastAddedFirst) {
+    const char* fen = "2q5/3qP3/2B5/7k/8/8/8/K7 w - - 0 1";
+    EXPECT_EQ(see_move(make_move_code(sq("e7"), sq("e8")), load(fen)), -100);  // queen c8 first
+    EXPECT_EQ(see_move(make_move_code(sq("e2"), sq("e1")), load(eval_test::flip_fen(fen))), 0);  // queen d2 first
+}
+
 }  // namespace

@@ -137,4 +137,18 @@ TEST_F(Terms, KingAttack) {
     EXPECT_EQ(king("k4r2/8/8/3q4/4P3/5P2/8/6K1 w - - 0 1").op, 0);
 }
 
+// The king-approach lists depend on the square difference alone and keep the
+// first two displacements found scanning from rank 1 upwards, so they favour
+// squares above the king. A queen beside a king on the first rank reaches the
+// rank above; beside a king on the eighth rank the same displacements leave
+// the board. This is the one term that can differ between a position and its
+// colour-flipped mirror.
+TEST_F(Terms, KingAttackFavoursSquaresAboveTheKing) {
+    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    params.use_pawn_shelter = false;
+    const char* fen = "7k/8/8/8/3b4/8/P7/Kq6 w - - 0 1";
+    EXPECT_EQ(king(fen).op, -50);  // queen b1 and bishop d4: (4 + 1) * 20 * 128 / 256
+    EXPECT_EQ(king(eval_test::flip_fen(fen).c_str()).op, 0);  // queen b8 not counted
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -374,21 +375,28 @@ TEST(RandomInRange, StaysWithinBothEnds) {
         }
 }
 
-// "vormask.cfg" as a directory can be neither read nor written: the engine
-// says so and keeps its values; a failed write is not followed by a read.
-TEST_F(ParamFile, DirectoryInsteadOfAFile) {
-    ASSERT_TRUE(std::filesystem::create_directory("vormask.cfg"));
-    bool ok = true;
-    EXPECT_EQ(capture_stdout([&] { ok = load_parameter_file("vormask.cfg"); }),
-              "vormask.cfg cannot be read: current values kept.\n\n");
-    EXPECT_FALSE(ok);
-    params.window_size = 5;
-    EXPECT_EQ(capture_stdout([] { run_parameter_command(false, false); }),
-              "writing default vormask.cfg...\nvormask.cfg cannot be written: current values kept.\n\n");
-    EXPECT_EQ(capture_stdout([] { run_parameter_command(true, true); }),
-              "writing random vormask.cfg...\nvormask.cfg cannot be written: current values kept.\n\n");
-    EXPECT_EQ(capture_stdout([] { finish_pending_parameter_read(); }), "");
-    EXPECT_EQ(params.window_size, 5);
+// "vormask.cfg" as a directory or a named pipe (whose opening would wait
+// for a writer for ever) can be neither read nor written: the engine says
+// so and keeps its values; a failed write is not followed by a read.
+TEST_F(ParamFile, SpecialFileInsteadOfAFile) {
+    for (bool pipe : {false, true}) {
+        std::filesystem::remove_all("vormask.cfg");
+        if (pipe)
+            ASSERT_EQ(mkfifo("vormask.cfg", 0600), 0);
+        else
+            ASSERT_TRUE(std::filesystem::create_directory("vormask.cfg"));
+        bool ok = true;
+        EXPECT_EQ(capture_stdout([&] { ok = load_parameter_file("vormask.cfg"); }),
+                  "vormask.cfg cannot be read: current values kept.\n\n");
+        EXPECT_FALSE(ok);
+        params.window_size = 5;
+        EXPECT_EQ(capture_stdout([] { run_parameter_command(false, false); }),
+                  "writing default vormask.cfg...\nvormask.cfg cannot be written: current values kept.\n\n");
+        EXPECT_EQ(capture_stdout([] { run_parameter_command(true, true); }),
+                  "writing random vormask.cfg...\nvormask.cfg cannot be written: current values kept.\n\n");
+        EXPECT_EQ(capture_stdout([] { finish_pending_parameter_read(); }), "");
+        EXPECT_EQ(params.window_size, 5);
+    }
 }
 
 // During a search the file is written at once; its re-read waits for the

@@ -2,6 +2,7 @@
 // vormask-tools bitbase-bench DIR [SECONDS]: loads DIR and measures probes per second.
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,11 +58,11 @@ int run_bench(int argc, char** argv) {
     double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
-    size_t bytes = tables_load_all(argv[1], size_t(1) << 40);
+    size_t bytes = tables_load_all(argv[1], SIZE_MAX);
     double load = std::chrono::duration<double>(clock::now() - t0).count();
     int loaded[TABLE_COUNT], n = 0;
     for (int id = 0; id < TABLE_COUNT; id++)
-        if (tables[id].data[0] || tables[id].data[1]) loaded[n++] = id;
+        if (table_held(tables[id])) loaded[n++] = id;
     std::printf("%d tables, %zu bytes in memory, loaded in %.2f s\n", n, bytes, load);
     if (n == 0) return 1;
     // Positions are drawn before the clock starts so that only probes are timed.

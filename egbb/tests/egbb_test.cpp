@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "egbb_support.h"
 #include "generate.h"
 #include "tables.h"
 
@@ -51,18 +53,31 @@ Counts count_white_to_move(const Table& t) {
 
 // Every win has a move to a loss one ply shorter, every loss only moves to
 // wins, every draw a move to a draw and none to a loss; over whole tables.
-TEST(EgbbGenerator, TablesAgreeWithTheirSuccessors) {
-    for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk", "kbnk", "kqkr"}) {
-        const Table& t = generated(name);
-        EXPECT_EQ(verify_table(int(&t - tables)), 0u) << name;
-    }
+// One test per material, so that the larger ones run side by side.
+class EgbbConsistency : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EgbbConsistency, TableAgreesWithItsSuccessors) {
+    const Table& t = generated(GetParam());
+    EXPECT_EQ(verify_table(int(&t - tables)), 0u);
 }
 
-TEST(EgbbGenerator, KnownLongestMates) {
-    struct Case { const char* name; int moves; };
-    const Case cases[] = {{"kqk", 10}, {"krk", 16}, {"kbnk", 33}, {"kqkr", 35}};
-    for (const Case& c : cases) EXPECT_EQ(longest_white_win(generated(c.name)), c.moves) << c.name;
+INSTANTIATE_TEST_SUITE_P(Materials, EgbbConsistency,
+                         ::testing::Values("kqk", "krk", "kbk", "knk", "kpk", "kbnk", "kqkr"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+struct LongestMate { const char* name; int moves; };
+class EgbbLongestMate : public ::testing::TestWithParam<LongestMate> {};
+
+TEST_P(EgbbLongestMate, IsTheKnownOne) {
+    EXPECT_EQ(longest_white_win(generated(GetParam().name)), GetParam().moves);
 }
+
+INSTANTIATE_TEST_SUITE_P(Materials, EgbbLongestMate,
+                         ::testing::Values(LongestMate{"kqk", 10}, LongestMate{"krk", 16},
+                                           LongestMate{"kbnk", 33}, LongestMate{"kqkr", 35}),
+                         [](const ::testing::TestParamInfo<LongestMate>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(EgbbGenerator, KnownWonAndDrawnMaterials) {
     // A lone minor piece never wins; king and queen or rook against a king
@@ -112,6 +127,41 @@ TEST(EgbbGenerator, IndexRoundTrip) {
     }
 }
 
+}  // namespace
+
+std::string egbb_folder_with(std::initializer_list<const char*> names) {
+    char dir_template[] = "/tmp/egbb_test_XXXXXX";
+    if (!mkdtemp(dir_template)) return "";
+    std::string folder = std::string(dir_template) + "/";
+    for (const char* name : names)
+        if (!generate_table(name) || !write_table(table_find(name), folder.c_str())) return "";
+    std::error_code error;
+    std::filesystem::copy_file(EGBB_LIBRARY_PATH, folder + EGBB_LIBRARY_FILE, error);
+    return error ? "" : folder;
+}
+
+void egbb_folder_remove(const std::string& folder) {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
+namespace {
+
+// Packed sides give back every value of the positions they hold.
+TEST(EgbbGenerator, PackedTablesKeepEveryValue) {
+    for (const char* name : {"kqk", "kpk", "kbnk"}) {
+        const Table& t = generated(name);
+        for (int side = 0; side < 2; side++) {
+            PackedSide packed;
+            pack_side(t.data[side], t.size, CODE_ILLEGAL, packed);
+            size_t wrong = 0;
+            for (uint32_t i = 0; i < t.size; i++)
+                wrong += t.data[side][i] != CODE_ILLEGAL && packed_value(packed, i) != t.data[side][i];
+            EXPECT_EQ(wrong, 0u) << name << " side " << side;
+        }
+    }
+}
+
 // ---- the shared library, loaded by file name as the engine loads it
 
 typedef int (*LoadFn)(char*, int, int);
@@ -130,25 +180,16 @@ enum Piece { NONE = 0, WQ = 2, WR, WB, WN, WP, BQ = 8, BR, BB, BN, BP };
 class EgbbLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char dir_template[] = "/tmp/egbb_test_XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        folder = std::string(dir_template) + "/";
-        for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk"}) {
-            ASSERT_TRUE(generate_table(name));
-            ASSERT_TRUE(write_table(table_find(name), folder.c_str()));
-        }
-        handle = dlopen(EGBB_LIBRARY_PATH, RTLD_LAZY);
+        folder = egbb_folder_with({"kqk", "krk", "kbk", "knk", "kpk"});
+        ASSERT_FALSE(folder.empty());
+        handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
         ASSERT_NE(handle, nullptr) << dlerror();
         load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
         probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
         ASSERT_NE(load, nullptr);
         ASSERT_NE(probe, nullptr);
     }
-    static void TearDownTestSuite() {
-        for (const char* name : {"kqk", "krk", "kbk", "knk", "kpk"})
-            std::remove((folder + name + ".vbb").c_str());
-        rmdir(folder.c_str());
-    }
+    static void TearDownTestSuite() { egbb_folder_remove(folder); }
     void SetUp() override {
         ASSERT_NE(probe, nullptr);
         load(const_cast<char*>(folder.c_str()), 16 << 20, 1);
@@ -247,4 +288,44 @@ TEST_F(EgbbLibrary, ConcurrentProbesAgree) {
     for (int t = 0; t < THREADS; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+// Table files are outside input: damaged or cut files are refused or read
+// without touching memory outside what was allocated.
+TEST_F(EgbbLibrary, DamagedFilesAreNeverReadOutOfBounds) {
+    std::string damaged = egbb_folder_with({});
+    ASSERT_FALSE(damaged.empty());
+    FILE* f = std::fopen((folder + "kqk.vbb").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> good;
+    for (int c; (c = std::fgetc(f)) != EOF;) good.push_back(uint8_t(c));
+    std::fclose(f);
+    struct Damage { size_t at; int value; size_t keep; const char* what; };
+    const Damage cases[] = {
+        {0, 'X', good.size(), "wrong magic"},
+        {16, 0x7f, good.size(), "wrong size"},
+        {20, 0x0f, good.size(), "code lengths beyond the limit"},
+        {20 + 256 + 8 + 4 * 5 + 3, 0x7f, good.size(), "an offset far past the codes"},
+        {20 + 256 + 8 + 4 * 5 + 1, 0x55, good.size(), "an offset moved inside the codes"},
+        {good.size() - 1, 0xff, good.size(), "damaged last code byte"},
+        {0, -1, good.size() / 2, "cut in half"},
+        {0, -1, good.size() + 1, "a byte too many"},
+    };
+    for (const Damage& d : cases) {
+        std::vector<uint8_t> bytes = good;
+        if (d.value >= 0) bytes[d.at] = uint8_t(d.value);
+        bytes.resize(d.keep, 0);
+        f = std::fopen((damaged + "kqk.vbb").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        load(const_cast<char*>(damaged.c_str()), 16 << 20, 1);
+        for (int wk = 0; wk < 64; wk += 5)
+            for (int sq = 0; sq < 64; sq++) {
+                int v = probe(sq & 1, wk, 63 - wk, WQ, sq, 0, 0, 0, 0);
+                EXPECT_TRUE(v == 99999 || (v > -29744 && v < 29744)) << d.what << " " << v;
+            }
+    }
+    egbb_folder_remove(damaged);
+}
+
 }  // namespace
+

@@ -233,6 +233,28 @@ static int code_of_letter(char c) {
 
 const char* const FEN_FAULT_NOT_TO_MOVE_IN_CHECK = "the side not to move is in check";
 
+// How many men of the side not to move attack the king of the side to move.
+// Play never gives more than two checks at once, and the evasion code
+// relies on that.
+static int checker_count(const Position& pos) {
+    int king = pos.piece_list[pos.turn][0], enemy = pos.turn ^ 1, n = 0;
+    for (int i = 0; i < 64; i++) {
+        int s = sq64_to_square[i];
+        int code = pos.square[s];
+        if (!(code & colour_bit(enemy))) continue;
+        int bits = code & attack_mask[king - s];
+        if (!bits) continue;
+        if (bits & (PAWN_BITS | KNIGHT | KING)) {
+            n++;
+            continue;
+        }
+        int step = line_step[king - s], t = s + step;
+        while (t != king && pos.square[t] == EMPTY) t += step;
+        if (t == king) n++;
+    }
+    return n;
+}
+
 const char* set_position_from_fen(Position& pos, const char* text) {
     const char* fault = nullptr;
     const char* p = text;
@@ -353,6 +375,10 @@ const char* set_position_from_fen(Position& pos, const char* text) {
     if (no_side) return "the side to move is not w or b";
     if (fault) return fault;
     if (is_attacked(pos, pos.piece_list[pos.turn ^ 1][0], pos.turn)) return FEN_FAULT_NOT_TO_MOVE_IN_CHECK;
+    if (checker_count(pos) > 2) return "the side to move is in check by more than two men";
+    for (int i = 0; i < 64; i++)
+        if (back_rank[sq64_to_square[i]] && (pos.square[sq64_to_square[i]] & PAWN_BITS))
+            return "a pawn stands on the first or the eighth rank";
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "board/movegen.h"
+#include "platform/platform.h"
 #include "shell/options.h"
 
 int64_t book_entry_count = 0;
@@ -50,6 +51,8 @@ static bool read_record(int64_t i, BookEntry& e);
 void book_open() {
     book_close();
     if (!option_bool("OwnBook")) return;
+    // A folder, a device or a named pipe is no book (a pipe would block).
+    if (path_is_special_file(option_text("Book Path"))) return;
     FILE* f = fopen(option_text("Book Path"), "rb");
     if (!f) return;
     int64_t size = -1;

@@ -5,8 +5,6 @@
 
 namespace {
 
-
-
 inline int file_index(int s) { return (s & 15) - 4; }  // 0 = a-file
 inline int colour_of_square(int s) { return (file_index(s) ^ (row_of(s) - 4)) & 1; }
 inline int dist(int a, int b) { return distance[a - b]; }

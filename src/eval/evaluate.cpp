@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "board/move.h"
 #include "board/position.h"
 #include "eval/endgame.h"
 #include "eval/king_safety.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr int TEMPO_OPENING = 20, TEMPO_ENDGAME = 10;
 
 inline int dist(int a, int b) { return distance[a - b]; }
-inline int sq64_of(int square) { return ((square >> 4) - 4) * 8 + (square & 15) - 4; }
 
 inline int blend(int op, int eg, int phase) { return (op * (256 - phase) + eg * phase) / 256; }
 
@@ -204,7 +204,7 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
             if (bare_enemy && is_unstoppable(pos, c, s, t, r)) {
                 bonus += params.unstoppable_passed_pawn_bonus;
             } else if (pos.square[t] == 0) {
-                const uint16_t push = static_cast<uint16_t>(sq64_of(s) * 64 + sq64_of(t));
+                const Move push = make_move_code(s, t);
                 if (see_move(push, pos) >= 0) bonus += params.passed_pawn_bonus;
             }
 

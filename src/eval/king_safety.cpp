@@ -7,8 +7,6 @@
 
 namespace {
 
-
-
 // How much of the attackers' weight counts, by their number: one alone is
 // no attack.
 const int attack_factor[16] = {0, 0, 128, 192, 224, 240, 248, 252, 254, 255, 256, 256, 256, 256, 256, 256};

@@ -25,10 +25,6 @@ const int pawn_control_table[64] = {
     5, 5, 10, 15, 15, 10, 5,  5,   //
 };
 
-inline int sq64_of(int square) { return ((square >> 4) - 4) * 8 + (square & 15) - 4; }
-
-inline bool on_board(int square) { return ((square - 68) & ~0x77) == 0; }
-
 // The rows of the other side's pawns on a file, read in this side's orientation.
 inline int rev(int mask) { return rank_mirror[mask & 255]; }
 
@@ -92,8 +88,8 @@ PawnEntry pawn_compute(const Position& pos) {
             // Step 5: squares the pawn controls; half value, rounded up, when contested.
             for (int d = -1; d <= 1; d += 2) {
                 const int x = s + forward + d;
-                if (!on_board(x)) continue;
-                const int v = pawn_control_table[sq64_of(x) ^ (c == 0 ? 0 : 56)];
+                if (!is_on_board(x)) continue;
+                const int v = pawn_control_table[square_to_sq64[x] ^ (c == 0 ? 0 : 56)];
                 const bool contested =
                     pos.square[x + forward - 1] == enemy_pawn || pos.square[x + forward + 1] == enemy_pawn;
                 op[c] += contested ? (v + 1) / 2 : v;

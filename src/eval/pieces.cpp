@@ -7,9 +7,6 @@
 
 namespace {
 
-
-// Mailbox square from a file letter and a rank number.
-
 // White's knight outposts by sq64, rank 1 first; Black mirrors the square.
 const int knight_outpost[64] = {
     0, 0, 0, 0,  0,  0, 0, 0,  //
@@ -29,8 +26,6 @@ const int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 const int bishop_steps[4] = {-17, -15, 15, 17};
 const int rook_steps[4] = {-16, -1, 1, 16};
 const int queen_steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-
-inline int sq64_of(int square) { return ((square >> 4) - 4) * 8 + (square & 15) - 4; }
 
 inline int abs_int(int x) { return x < 0 ? -x : x; }
 
@@ -127,7 +122,7 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
                 m -= params.knight_mobility_unit;
                 e[c] += m * params.knight_mobility_endgame;
                 int supporters = (pos.square[s - forward - 1] == own_pawn) + (pos.square[s - forward + 1] == own_pawn);
-                o[c] += m * params.knight_mobility_opening + knight_outpost[sq64_of(s) ^ (c == 0 ? 0 : 56)] * supporters;
+                o[c] += m * params.knight_mobility_opening + knight_outpost[square_to_sq64[s] ^ (c == 0 ? 0 : 56)] * supporters;
                 if (rel_row >= 8) {
                     n++;
                     k++;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eval/params.h"
+#include "platform/platform.h"
 
 const char* const param_group_names[PARAM_GROUP_COUNT] = {
     "lazy eval",
@@ -328,6 +329,10 @@ bool read_parameter_file(std::FILE* file) {
 }
 
 bool load_parameter_file(const char* file_name) {
+    if (path_is_special_file(file_name)) {
+        print_unreadable(file_name);
+        return false;
+    }
     std::FILE* file = std::fopen(file_name, "r");
     if (file == nullptr) {
         if (errno == ENOENT)

@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <ctime>
@@ -59,6 +60,12 @@ void library_unload(void* library) {
     if (library) FreeLibrary(static_cast<HMODULE>(library));
 }
 
+bool path_is_special_file(const char* path) {
+    struct _stat64 info;
+    if (_stat64(path, &info) != 0) return false;
+    return (info.st_mode & _S_IFMT) != _S_IFREG;
+}
+
 int processor_count() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
@@ -70,6 +77,7 @@ int processor_count() {
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -103,6 +111,12 @@ LibraryFunction library_function(void* library, const char* name) {
 
 void library_unload(void* library) {
     if (library) dlclose(library);
+}
+
+bool path_is_special_file(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0) return false;
+    return !S_ISREG(info.st_mode);
 }
 
 int processor_count() {

@@ -22,5 +22,10 @@ LibraryFunction library_function(void* library, const char* name);
 // Releases a library from library_load; nullptr is ignored.
 void library_unload(void* library);
 
+// True when path names something that exists but is not a plain file: a
+// folder, a device, a named pipe. Opening a named pipe waits for a writer
+// (or reader) for ever, so files the engine opens by name are tested first.
+bool path_is_special_file(const char* path);
+
 // Processors online, at least 1.
 int processor_count();

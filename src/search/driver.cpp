@@ -5,6 +5,7 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/move.h"
+#include "book/book.h"
 #include "eval/params.h"
 #include "platform/platform.h"
 #include "search/full_search.h"
@@ -197,6 +198,23 @@ void start_search() {
     multipv_last = option_int_in_range("MultiPV") - 1;
     last_search_threads = thread_count;
     for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_threads[i].pv_index = 0;
+
+    // 3. A book move ends the search at once (never while pondering).
+    if (option_bool("OwnBook") && !search_limits.infinite.load()) {
+        Move move = book_move(game_position);
+        if (move != MOVE_NONE) {
+            start_thread_timer(0);
+            BestLine& line = search_threads[0].best_lines[0];
+            line.move = move;
+            line.value = 1;
+            line.bound = BOUND_EXACT;
+            line.depth = 1;
+            line.pv[0] = move;
+            line.pv[1] = MOVE_NONE;
+            update_pv(0);
+            return;
+        }
+    }
 
     // 4-5. Root moves.
     build_root_list();

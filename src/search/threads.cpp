@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/platform.h"
@@ -27,6 +28,7 @@ struct Worker {
 // process exits, so no destructor may run under them.
 Worker* const workers = new Worker[MAX_SEARCH_THREADS];
 int created = 0;
+bool creation_done = false;  // later thread counts are capped by `created`
 
 // Workers are searching for thread_count of the search that woke them.
 int active_workers = 0;
@@ -53,17 +55,25 @@ void set_thread_count() {
     if (n > processors) n = processors;
     if (n > MAX_SEARCH_THREADS) n = MAX_SEARCH_THREADS;
     if (n < 1) n = 1;
-    if (created > 0 && n > created + 1) n = created + 1;
+    if (creation_done && n > created + 1) n = created + 1;
     thread_count = n;
 }
 
 void create_workers() {
     for (int i = 1; i < thread_count; i++) {
         workers[i].wake_count = 0;
-        // Never joined: the process exit ends them.
-        std::thread(worker_main, i).detach();
+        // Never joined: the process exit ends them. A thread the system
+        // cannot give (no memory left for its stack) ends the creation:
+        // the engine searches with the threads it has.
+        try {
+            std::thread(worker_main, i).detach();
+        } catch (const std::system_error&) {
+            break;
+        }
         created = i;
     }
+    creation_done = true;
+    if (thread_count > created + 1) thread_count = created + 1;
 }
 
 int workers_created() { return created; }

@@ -54,6 +54,8 @@ void print_line(const char* format, ...) {
 
 void log_line(const char* text) {
     if (!log_enabled) return;
+    // A named pipe in its place would block the engine until someone reads.
+    if (path_is_special_file(LOG_FILE)) return;
     FILE* log = std::fopen(LOG_FILE, "a+");
     if (!log) return;
     std::fputs(text, log);

@@ -21,7 +21,7 @@ namespace {
 // A fixed move time is cut by this much (at most half of it) so that the
 // best move reaches the GUI inside the time it gave: the clock is read only
 // every few thousand nodes and the workers still have to stop.
-constexpr double MOVE_TIME_MARGIN = 0.040;
+constexpr double MOVE_TIME_MARGIN = 0.060;
 
 // mate n asks for 2n - 1 plies; far beyond the deepest iteration anyway.
 constexpr int MAX_MATE_MOVES = 1000;

@@ -1,0 +1,425 @@
+// The search commands through a real child engine: the order of the info
+// lines, holding and releasing the best move, the states while searching,
+// the time and depth limits, MultiPV and mate scores.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board_test_support.h"
+#include "engine_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long ms_since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A started engine without book and bitbases, past its start-up output.
+void start_engine(EngineProcess& engine, const std::vector<std::string>& setup = {}) {
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Bitbases value false");
+    for (const std::string& line : setup) engine.send(line);
+    engine.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+}
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word) words.push_back(word);
+    return words;
+}
+
+// "bestmove X [ponder Y]": X legal in fen, and Y legal after X.
+::testing::AssertionResult legal_bestmove(const std::string& line, const std::string& fen) {
+    init_board_for_tests();
+    std::vector<std::string> w = words_of(line);
+    if (w.size() < 2 || w[0] != "bestmove") return ::testing::AssertionFailure() << "not a bestmove line: " << line;
+    if (w.size() != 2 && !(w.size() == 4 && w[2] == "ponder"))
+        return ::testing::AssertionFailure() << "malformed: " << line;
+    Position pos;
+    set_position_from_fen(pos, fen.c_str());
+    for (size_t i = 1; i < w.size(); i += 2) {
+        MoveList legal;
+        gen_legal_moves(legal, pos);
+        Move move = text_to_move(w[i].c_str(), pos);
+        if (!list_contains(legal, move)) return ::testing::AssertionFailure() << "illegal " << w[i] << ": " << line;
+        MoveUndo undo;
+        make_move(pos, move, undo);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+const std::regex PV_LINE(
+    R"(info multipv (\d+) depth (\d+) score (cp|mate) (-?\d+)( lowerbound| upperbound)? time \d+ nodes \d+ pv [a-h][1-8][a-h][1-8][nbrq]?( [a-h][1-8][a-h][1-8][nbrq]?)*)");
+const std::regex DEPTH_START(R"(info depth (\d+))");
+const std::regex DEPTH_END(R"(info depth (\d+) time \d+ nodes \d+ nps \d+)");
+const std::regex STATS(R"(info time \d+ nodes \d+ nps \d+)");
+const std::regex HASHFULL(R"(info hashfull \d+)");
+const std::regex CURRMOVE(R"(info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \d+)");
+
+// Runs one search to its best move; returns every line up to it.
+std::vector<std::string> search(EngineProcess& engine, const std::string& fen, const std::string& go,
+                                int timeout_ms = 20000) {
+    engine.send("position fen " + fen);
+    engine.send(go);
+    std::vector<std::string> lines;
+    std::string best;
+    EXPECT_TRUE(engine.read_until_prefix("bestmove", best, &lines, timeout_ms)) << go;
+    return lines;
+}
+
+// The last PV line's score, as "cp N" or "mate N".
+std::string last_score(const std::vector<std::string>& lines) {
+    std::string score;
+    std::smatch m;
+    for (const std::string& line : lines)
+        if (std::regex_match(line, m, PV_LINE)) score = m[3].str() + " " + m[4].str();
+    return score;
+}
+
+TEST(SearchProtocol, DepthSearchPrintsItsLinesInOrder) {
+    EngineProcess engine;
+    start_engine(engine);
+    std::vector<std::string> lines = search(engine, START_FEN, "go depth 3");
+    ASSERT_GE(lines.size(), 3u);
+
+    // Per depth: its start, PV lines of that depth, its end; then the
+    // statistics, the fill level and the best move.
+    int depth = 0;
+    bool in_depth = false;
+    std::smatch m;
+    size_t i = 0;
+    for (; i + 3 < lines.size(); i++) {
+        const std::string& line = lines[i];
+        if (std::regex_match(line, m, DEPTH_END)) {
+            EXPECT_TRUE(in_depth) << line;
+            EXPECT_EQ(std::stoi(m[1]), depth) << line;
+            in_depth = false;
+        } else if (std::regex_match(line, m, DEPTH_START)) {
+            EXPECT_FALSE(in_depth) << line;
+            EXPECT_EQ(std::stoi(m[1]), depth + 1) << line;
+            depth++;
+            in_depth = true;
+        } else if (std::regex_match(line, m, PV_LINE)) {
+            EXPECT_TRUE(in_depth) << line;
+            EXPECT_EQ(m[1].str(), "1");
+            EXPECT_EQ(std::stoi(m[2]), depth) << line;
+        } else {
+            EXPECT_TRUE(std::regex_match(line, CURRMOVE) || std::regex_match(line, STATS)) << line;
+        }
+    }
+    EXPECT_EQ(depth, 3);
+    EXPECT_FALSE(in_depth);
+    size_t n = lines.size();
+    EXPECT_TRUE(std::regex_match(lines[n - 3], STATS)) << lines[n - 3];
+    EXPECT_TRUE(std::regex_match(lines[n - 2], HASHFULL)) << lines[n - 2];
+    EXPECT_EQ(words_of(lines[n - 1]).size(), 4u) << "a ponder move is expected: " << lines[n - 1];
+    EXPECT_TRUE(legal_bestmove(lines[n - 1], START_FEN));
+}
+
+TEST(SearchProtocol, InfiniteSearchAnswersIsreadyIgnoresPositionAndStops) {
+    EngineProcess engine;
+    start_engine(engine);
+    engine.send("position startpos");
+    engine.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto asked = Clock::now();
+    engine.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("readyok", lines, 2000));
+    EXPECT_LT(ms_since(asked), 1000);
+    for (const std::string& line : lines) EXPECT_NE(line.compare(0, 8, "bestmove"), 0) << line;
+
+    // Dropped while searching: the best move still belongs to the start position.
+    engine.send("position startpos moves e2e4");
+    engine.send("go depth 1");
+    engine.send("stop");
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 3000));
+    EXPECT_TRUE(legal_bestmove(best, START_FEN));
+
+    // The dropped "go" started nothing: only "readyok" follows.
+    engine.send("isready");
+    std::string next;
+    ASSERT_TRUE(engine.read_line(next, 2000));
+    EXPECT_EQ(next, "readyok");
+}
+
+// Two kings only: every depth is immediate, so a ponder search reaches
+// its last depth and ends by itself; its best move waits for the release.
+TEST(SearchProtocol, PonderSearchThatEndsHoldsItsBestMove) {
+    const std::string fen = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+    for (const char* release : {"ponderhit", "stop"}) {
+        SCOPED_TRACE(release);
+        EngineProcess engine;
+        start_engine(engine);
+        engine.send("position fen " + fen);
+        engine.send("go ponder");
+        std::string found;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until_prefix("info depth 64 time", found, &lines, 20000));
+        engine.send("go depth 1");  // dropped while the move is held
+        engine.send("position startpos");
+        engine.send("isready");
+        ASSERT_TRUE(engine.read_until("readyok", lines, 3000));
+        for (const std::string& line : lines) EXPECT_NE(line.compare(0, 8, "bestmove"), 0) << line;
+        engine.send(release);
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", found, nullptr, 3000));
+        EXPECT_TRUE(legal_bestmove(found, fen));
+        // Released once only: the engine is idle again.
+        engine.send("stop");
+        engine.send("isready");
+        std::string next;
+        ASSERT_TRUE(engine.read_line(next, 2000));
+        EXPECT_EQ(next, "readyok");
+    }
+}
+
+TEST(SearchProtocol, PonderhitTurnsAPonderSearchIntoANormalOne) {
+    EngineProcess engine;
+    start_engine(engine);
+    engine.send("position startpos");
+    engine.send("go ponder wtime 3000 btime 3000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    engine.send("ponderhit");
+    // 3 s on the clock: about 1.85 s usable, so the move comes well within it.
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 3000));
+    EXPECT_TRUE(legal_bestmove(best, START_FEN));
+}
+
+TEST(SearchProtocol, FixedMoveTimeAndShortClocksAnswerInTime) {
+    EngineProcess engine;
+    start_engine(engine);
+    struct Case {
+        const char* go;
+        long long at_least_ms, at_most_ms;
+    } cases[] = {
+        // Generous bounds: the machine may be busy.
+        {"go movetime 500", 300, 800},
+        {"go wtime 20 btime 20", 0, 300},
+        {"go wtime 1 winc 0 movestogo 1", 0, 300},
+        {"go movetime 0", 0, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        auto start = Clock::now();
+        std::vector<std::string> lines = search(engine, START_FEN, c.go, 5000);
+        long long took = ms_since(start);
+        EXPECT_GE(took, c.at_least_ms);
+        EXPECT_LE(took, c.at_most_ms);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
+    }
+}
+
+TEST(SearchProtocol, BadGoLinesNeverCrashOrPrintAnIllegalMove) {
+    EngineProcess engine;
+    start_engine(engine);
+    const char* const bad[] = {
+        "go depth -3 wtime -1000 btime -1000",
+        "go depth 2 movestogo -5 winc -100 wtime 1000",
+        "go depth 2 nodes",
+        "go depth 1 mate",
+        "go depth 2 searchmoves zz99 a1a1 e2e5",
+        "go depth 2 searchmoves e7e5",
+        "go depth 99999999999 movetime 200",
+        "go mate 999999999 movetime 200",
+        "go movetime abc depth 2",
+        "go foo bar baz depth 2",
+        "go depth 2 searchmoves",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        // Some of them set no limit at all: "stop" ends those.
+        engine.send(std::string("position fen ") + START_FEN);
+        engine.send(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        engine.send("stop");
+        std::string best;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
+        EXPECT_TRUE(legal_bestmove(best, START_FEN));
+    }
+    // A searchmoves list restricts the root.
+    std::vector<std::string> lines = search(engine, START_FEN, "go depth 3 searchmoves a2a3 h2h4");
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> w = words_of(lines.back());
+    ASSERT_GE(w.size(), 2u);
+    EXPECT_TRUE(w[1] == "a2a3" || w[1] == "h2h4") << lines.back();
+    // Commands meant for a search, sent when idle, do nothing.
+    engine.send("stop");
+    engine.send("ponderhit");
+    engine.send("isready");
+    std::string next;
+    ASSERT_TRUE(engine.read_line(next, 2000));
+    EXPECT_EQ(next, "readyok");
+}
+
+TEST(SearchProtocol, RootWithoutMovesAnswersTheNullMove) {
+    EngineProcess engine;
+    start_engine(engine);
+    for (const char* fen : {
+             "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",  // checkmated
+             "8/8/8/8/8/4k3/4p3/4K3 w - - 0 1",                                // stalemated
+         }) {
+        SCOPED_TRACE(fen);
+        engine.send("ucinewgame");
+        std::vector<std::string> lines = search(engine, fen, "go depth 5");
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_TRUE(std::regex_match(lines[0], STATS)) << lines[0];
+        EXPECT_EQ(lines[1], "info hashfull 0");
+        EXPECT_EQ(lines[2], "bestmove 0000");
+    }
+}
+
+TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
+    EngineProcess engine;
+    start_engine(engine);
+    const std::string fen = "1r6/8/8/8/8/2k5/8/K7 w - - 0 1";
+    std::vector<std::string> lines = search(engine, fen, "go depth 20");
+    int deepest = 0;
+    std::smatch m;
+    for (const std::string& line : lines)
+        if (std::regex_match(line, m, DEPTH_END)) deepest = std::stoi(m[1]);
+    EXPECT_EQ(deepest, 4);
+    EXPECT_EQ(words_of(lines.back())[1], "a1a2");
+}
+
+TEST(SearchProtocol, MultiPvAtDepthOnePrintsOnlyInTheLastPass) {
+    struct Case {
+        const char* fen;
+        int lines_shown;
+    } cases[] = {
+        {START_FEN, 3},
+        // Only two legal moves: two lines.
+        {"1r2k3/8/8/8/8/6P1/8/K7 w - - 0 1", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EngineProcess engine;
+        start_engine(engine, {"setoption name MultiPV value 3"});
+        std::vector<std::string> lines = search(engine, c.fen, "go depth 1");
+        std::vector<int> numbers;
+        std::vector<int> values;
+        std::smatch m;
+        for (const std::string& line : lines)
+            if (std::regex_match(line, m, PV_LINE)) {
+                numbers.push_back(std::stoi(m[1]));
+                values.push_back(m[3] == "cp" ? std::stoi(m[4]) : 0);
+            }
+        ASSERT_FALSE(numbers.empty());
+        ASSERT_EQ(numbers.size() % size_t(c.lines_shown), 0u);
+        for (size_t i = 0; i < numbers.size(); i++) {
+            EXPECT_EQ(numbers[i], int(i % size_t(c.lines_shown)) + 1);
+            if (i % size_t(c.lines_shown) != 0) {
+                EXPECT_LE(values[i], values[i - 1]);
+            }
+        }
+        EXPECT_TRUE(legal_bestmove(lines.back(), c.fen));
+    }
+}
+
+TEST(SearchProtocol, MatesAreFoundAndShownInMoves) {
+    struct Case {
+        const char* fen;
+        const char* go;
+        const char* score;
+        const char* best;  // nullptr: any legal move
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 4", "mate 1", "d1d8"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "go depth 6", "mate 2", nullptr},
+        {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", "go depth 6", "mate 2", nullptr},
+        // Black's only move walks into the mate.
+        {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", "go depth 6", "mate -1", "h8h7"},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go depth 5", "mate 1", "h5f7"},
+    };
+    EngineProcess engine;
+    start_engine(engine);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine.send("ucinewgame");
+        std::vector<std::string> lines = search(engine, c.fen, c.go);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(last_score(lines), c.score);
+        EXPECT_TRUE(legal_bestmove(lines.back(), c.fen));
+        if (c.best) {
+            EXPECT_EQ(words_of(lines.back())[1], c.best);
+        }
+    }
+}
+
+unsigned long long total_nodes(const std::vector<std::string>& lines) {
+    unsigned long long nodes = 0;
+    for (const std::string& line : lines) std::sscanf(line.c_str(), "info time %*f nodes %llu", &nodes);
+    return nodes;
+}
+
+TEST(SearchProtocol, UcinewgameEmptiesTheTable) {
+    EngineProcess engine;
+    start_engine(engine, {"setoption name Max Threads value 1"});
+    const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9";
+    unsigned long long first = total_nodes(search(engine, fen, "go depth 7"));
+    // The same search again finds the table full of its results...
+    unsigned long long again = total_nodes(search(engine, fen, "go depth 7"));
+    EXPECT_LT(again, first);
+    // ...and after "ucinewgame" has to do all the work again.
+    engine.send("ucinewgame");
+    unsigned long long fresh = total_nodes(search(engine, fen, "go depth 7"));
+    EXPECT_GT(fresh, again);
+    // A search that stores nothing (no move at the root) shows an empty table.
+    engine.send("ucinewgame");
+    std::vector<std::string> lines = search(engine, "8/8/8/8/8/4k3/4p3/4K3 w - - 0 1", "go depth 3");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "info hashfull 0");
+}
+
+// One book entry: the start position (its published book key) plays e2e4.
+std::string one_entry_book() {
+    const unsigned char entry[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c,  // key
+                                     0x03, 0x1c,                                      // e2e4
+                                     0x00, 0x01,                                      // weight
+                                     0, 0, 0, 0};
+    return std::string(reinterpret_cast<const char*>(entry), sizeof entry);
+}
+
+TEST(SearchProtocol, BookMoveIsPlayedWithoutSearchingButNeverWhilePondering) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.write_file("book.bin", one_entry_book()));
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name Bitbases value false");
+    engine.send("position startpos");
+    engine.send("go depth 8");
+    std::vector<std::string> lines;
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, &lines));
+    ASSERT_GE(lines.size(), 4u);
+    size_t n = lines.size();
+    EXPECT_TRUE(std::regex_match(lines[n - 4], std::regex(R"(info multipv 1 depth 1 score cp 1 time \d+ nodes 0 pv e2e4)")))
+        << lines[n - 4];
+    EXPECT_TRUE(std::regex_match(lines[n - 3], STATS)) << lines[n - 3];
+    EXPECT_EQ(best, "bestmove e2e4");
+
+    // Pondering searches even with the book on.
+    engine.send("go ponder");
+    std::string found;
+    ASSERT_TRUE(engine.read_until_prefix("info depth 2", found, nullptr, 5000));
+    engine.send("stop");
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
+    EXPECT_TRUE(legal_bestmove(best, START_FEN));
+}
+
+}  // namespace

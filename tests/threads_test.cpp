@@ -1,0 +1,204 @@
+// Several search threads on one shared table: searches run in this process
+// (so that the thread sanitizer build sees every access) and the engine run
+// as a child process for "stop" and "quit" with all its threads.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board_test_support.h"
+#include "engine_process.h"
+#include "eval/params.h"
+#include "eval/pst.h"
+#include "platform/platform.h"
+#include "search/driver.h"
+#include "search/thread.h"
+#include "search/threads.h"
+#include "search/trans.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/position_command.h"
+#include "shell/uci.h"
+
+namespace {
+
+const char* const MIDDLEGAME = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9";
+const char* const ENDGAME = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
+
+// The engine's start-up as far as a search needs it, once per process, with
+// four threads (fewer on a smaller machine).
+void init_engine_once() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    init_board_for_tests();
+    init_options();
+    set_option("OwnBook", "false");
+    set_option("Bitbases", "false");
+    set_option("Dynamic Hash", "false");
+    set_option("Hash", "8");
+    set_option("Max Threads", "4");
+    trans_resize();
+    set_thread_count();
+    mobility_init();
+    pawn_init();
+    create_workers();
+    reset_search_state();
+    // No input is read in this process, and only best moves are printed.
+    params.use_event = false;
+    params.display_best = params.display_depth_start = params.display_depth_end = false;
+    params.display_currmove = params.display_stats = false;
+}
+
+std::string last_bestmove(const std::string& output) {
+    std::istringstream in(output);
+    std::string line, found;
+    while (std::getline(in, line))
+        if (line.compare(0, 9, "bestmove ") == 0) found = line;
+    return found;
+}
+
+// The move after "bestmove " is legal in pos (and so is the ponder move
+// after it, when there is one).
+::testing::AssertionResult legal_bestmove(const std::string& line, const char* fen) {
+    init_board_for_tests();
+    Position pos;
+    set_position_from_fen(pos, fen);
+    std::istringstream words(line);
+    std::string word, move;
+    words >> word >> move;
+    if (word != "bestmove") return ::testing::AssertionFailure() << "no bestmove line: '" << line << "'";
+    MoveList legal;
+    gen_legal_moves(legal, pos);
+    if (!list_contains(legal, text_to_move(move.c_str(), pos)))
+        return ::testing::AssertionFailure() << "illegal best move in '" << line << "'";
+    return ::testing::AssertionSuccess();
+}
+
+std::string search_in_process(const char* fen, const char* go_line) {
+    set_position_from_fen(game_position, fen);
+    testing::internal::CaptureStdout();
+    execute_command(go_line);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(Threads, InfiniteSearchWithEveryThreadStopsOnRequest) {
+    init_engine_once();
+    set_position_from_fen(game_position, MIDDLEGAME);
+    // What "stop" does to the threads, from another thread as the GUI would.
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        for (SearchThread& st : search_threads) st.stop_request.store(true);
+    });
+    testing::internal::CaptureStdout();
+    execute_command("go infinite");
+    bool held = bestmove_owed;
+    execute_command("stop");  // releases the held best move
+    std::string output = testing::internal::GetCapturedStdout();
+    stopper.join();
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(bestmove_owed);
+    EXPECT_TRUE(legal_bestmove(last_bestmove(output), MIDDLEGAME));
+    EXPECT_GE(searched_thread_count(), std::min(4, processor_count()));
+}
+
+TEST(Threads, DepthSearchesBackToBackTakeTheirMoveFromTheirOwnSearch) {
+    init_engine_once();
+    struct Case {
+        const char* fen;
+        const char* go;
+    } cases[] = {
+        {MIDDLEGAME, "go depth 7"},
+        // Right after a deep search elsewhere: the move must come from this one.
+        {ENDGAME, "go depth 1"},
+        {START_FEN, "go depth 5"},
+        {MIDDLEGAME, "go depth 1"},
+        {ENDGAME, "go depth 9"},
+        {START_FEN, "go depth 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " / " + c.go);
+        std::string output = search_in_process(c.fen, c.go);
+        EXPECT_TRUE(legal_bestmove(last_bestmove(output), c.fen));
+        EXPECT_FALSE(bestmove_owed);
+    }
+}
+
+// One thread of the engine is the single-threaded search: its node counts
+// are those of the bench tool on the same positions, in the same order.
+TEST(Threads, OneThreadMatchesTheBenchNodeCounts) {
+    std::string command = std::string(VORMASK_TOOLS_PATH) + " bench 4 1";
+    FILE* bench = popen(command.c_str(), "r");
+    ASSERT_NE(bench, nullptr);
+    std::vector<unsigned long long> expected;
+    char text[256];
+    while (std::fgets(text, sizeof text, bench)) {
+        int index;
+        unsigned long long nodes;
+        if (std::sscanf(text, "position %d: %llu nodes", &index, &nodes) == 2) expected.push_back(nodes);
+    }
+    ASSERT_EQ(pclose(bench), 0);
+    ASSERT_GE(expected.size(), 30u);
+
+    // The bench's first positions, fed to the engine with every option at
+    // its default but the book, the bitbases and the thread count.
+    const char* const first_fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 2",
+        "rnbqkb1r/pppp1ppp/5n2/4p3/2B1P3/8/PPPP1PPP/RNBQK1NR w KQkq - 2 3",
+    };
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    for (const char* line : {"setoption name OwnBook value false", "setoption name Bitbases value false",
+                             "setoption name Max Threads value 1"})
+        engine.send(line);
+    for (size_t i = 0; i < sizeof first_fens / sizeof first_fens[0]; i++) {
+        engine.send("ucinewgame");
+        engine.send(std::string("position fen ") + first_fens[i]);
+        engine.send("go depth 4");
+        std::vector<std::string> lines;
+        std::string best;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", best, &lines, 60000));
+        // The statistics line just before the best move holds the total.
+        unsigned long long nodes = 0;
+        for (const std::string& line : lines) std::sscanf(line.c_str(), "info time %*f nodes %llu", &nodes);
+        EXPECT_EQ(nodes, expected[i]) << first_fens[i];
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Threads, StopAndQuitWithEveryThreadOfTheEngine) {
+    // "stop" during an infinite search: the best move comes promptly.
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send(std::string("position fen ") + MIDDLEGAME);
+    engine.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    auto stop_sent = std::chrono::steady_clock::now();
+    engine.send("stop");
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
+    auto waited = std::chrono::steady_clock::now() - stop_sent;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000);
+    EXPECT_TRUE(legal_bestmove(best, MIDDLEGAME));
+
+    // "quit" during a search: exit status 0 and no best move.
+    engine.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(5000), 0);
+    std::string rest;
+    engine.read_all(rest, 2000);
+    EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+}
+
+}  // namespace

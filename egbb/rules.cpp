@@ -2,6 +2,8 @@
 
 namespace {
 
+constexpr int BLACK_PAWN_REACH = 6;
+
 const int DIR_FILE[8] = {1, -1, 0, 0, 1, 1, -1, -1};  // rook directions first
 const int DIR_RANK[8] = {0, 0, 1, -1, 1, -1, 1, -1};
 const int KNIGHT_FILE[8] = {1, 2, 2, 1, -1, -2, -2, -1};
@@ -13,8 +15,7 @@ struct Geometry {
     uint64_t between[64][64];  // squares strictly between two aligned squares
     uint8_t line[64][64];      // 1 along a rank or file, 2 along a diagonal
     int8_t ray[64][8][8];      // squares along each direction, -1 past the edge
-    uint64_t reach[6][64];     // by type, on an empty board (pawns: White's captures)
-    uint64_t black_pawn_reach[64];
+    uint64_t reach[7][64];     // by type, on an empty board (pawns: White's captures; then Black's)
 
     Geometry() {
         for (int sq = 0; sq < 64; sq++) {
@@ -50,12 +51,12 @@ struct Geometry {
                 reach[QUEEN][sq] |= 1ULL << to;
                 reach[line[sq][to] == 1 ? ROOK : BISHOP][sq] |= 1ULL << to;
             }
-            reach[PAWN][sq] = black_pawn_reach[sq] = 0;
+            reach[PAWN][sq] = reach[BLACK_PAWN_REACH][sq] = 0;
             for (int df = -1; df <= 1; df += 2) {
                 int f = file_of(sq) + df;
                 if (f < 0 || f > 7) continue;
                 if (rank_of(sq) < 7) reach[PAWN][sq] |= 1ULL << (sq + 8 + df);
-                if (rank_of(sq) > 0) black_pawn_reach[sq] |= 1ULL << (sq - 8 + df);
+                if (rank_of(sq) > 0) reach[BLACK_PAWN_REACH][sq] |= 1ULL << (sq - 8 + df);
             }
         }
     }
@@ -84,9 +85,8 @@ uint64_t occupancy(const EgPosition& pos) {
 bool attacks_square(const EgPosition& pos, int man, int target, uint64_t occ) {
     int from = pos.square[man];
     uint8_t type = pos.type[man];
-    uint64_t reach = type == PAWN && pos.colour[man] == BLACK ? geo.black_pawn_reach[from] : geo.reach[type][from];
-    if (!((reach >> target) & 1)) return false;
-    return type == KING || type == KNIGHT || type == PAWN || (geo.between[from][target] & occ) == 0;
+    int kind = type == PAWN && pos.colour[man] == BLACK ? BLACK_PAWN_REACH : type;
+    return ((geo.reach[kind][from] >> target) & 1) && (geo.between[from][target] & occ) == 0;
 }
 
 bool square_attacked(const EgPosition& pos, int target, int by_colour) {
@@ -94,10 +94,9 @@ bool square_attacked(const EgPosition& pos, int target, int by_colour) {
     for (int i = 0; i < pos.count; i++) {
         if (pos.colour[i] != by_colour) continue;
         int from = pos.square[i];
-        uint8_t type = pos.type[i];
-        uint64_t reach = type == PAWN && by_colour == BLACK ? geo.black_pawn_reach[from] : geo.reach[type][from];
-        if (!((reach >> target) & 1)) continue;
-        if (type == KING || type == KNIGHT || type == PAWN || (geo.between[from][target] & occ) == 0) return true;
+        int kind = pos.type[i] == PAWN && by_colour == BLACK ? BLACK_PAWN_REACH : pos.type[i];
+        // between is empty for steps and knight jumps, so one test serves every man
+        if (((geo.reach[kind][from] >> target) & 1) && (geo.between[from][target] & occ) == 0) return true;
     }
     return false;
 }

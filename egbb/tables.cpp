@@ -115,6 +115,7 @@ struct Indexing {
                 t.colour[j] = j < nw ? WHITE : BLACK;
                 if (t.type[j] == PAWN) t.pawns = true;
             }
+            t.mirrored = nw == 1 && nb == 1 && w[0] == b[0];
             uint32_t size = t.pawns ? KK_PAWN : KK_PLAIN;
             for (int j = 0; j < t.men; j++) size *= t.type[j] == PAWN ? 48 : 64;
             t.size = size;
@@ -272,6 +273,8 @@ uint8_t probe_code(const EgPosition& pos) {
     const Table& t = tables[id];
     if (!table_held(t)) return CODE_UNKNOWN;
     EgPosition p;
+    bool held = t.data[pos.side ^ swap_colours] || t.packed[pos.side ^ swap_colours];
+    if (t.mirrored && !held) swap_colours = !swap_colours;  // read the side held
     if (!position_for_table(pos, id, swap_colours, p)) return CODE_UNKNOWN;
     bool valid;
     uint32_t index = table_index(t, p, valid);

@@ -30,6 +30,7 @@ struct Table {
     uint8_t type[2];    // in index order: White's men by type, then Black's
     uint8_t colour[2];
     bool pawns;
+    bool mirrored;      // one man each of the same type: either colouring is this table
     uint32_t size;      // entries per side to move
     uint8_t* data[2];   // per side to move while generating; null when not held
     PackedSide* packed[2];  // per side to move as loaded from a file; null when not held

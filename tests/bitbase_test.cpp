@@ -342,3 +342,75 @@ TEST(BitbaseEngine, TheSearchProbesALibraryInTheBitbaseFolder) {
 }
 
 }  // namespace
+
+#ifdef VORMASK_EGBB_LIBRARY
+// The project's own library (its headers clash with the board's names, so
+// the three generator functions used here are declared by hand).
+bool generate_table(const char* name);
+bool write_table(int table, const char* folder);
+int table_find(const char* name);
+
+namespace {
+
+// A folder with the library and the KQ v K table, as a user would lay it out.
+std::string real_library_folder(const std::string& dir) {
+    std::string folder = dir + "/";
+    if (!generate_table("kqk") || !write_table(table_find("kqk"), folder.c_str())) return "";
+    std::error_code error;
+    std::filesystem::copy_file(VORMASK_EGBB_LIBRARY, folder + BITBASE_LIBRARY_NAME, error);
+    return error ? "" : folder;
+}
+
+TEST_F(BitbaseTest, TheProjectsOwnLibraryAnswersThroughTheBinding) {
+    std::string folder = real_library_folder(dir);
+    ASSERT_FALSE(folder.empty());
+    set_option("Bitbase Path", folder.c_str());
+    bitbases_init();
+    ASSERT_EQ(bitbases_loaded, 1);
+    enum Expect { WIN, LOSS, DRAW, MATED, UNKNOWN };
+    struct Case {
+        const char* fen;
+        Expect expect;
+    } cases[] = {
+        {"8/8/8/3k4/8/8/8/KQ6 w - - 0 1", WIN},
+        {"8/8/8/3k4/8/8/8/KQ6 b - - 0 1", LOSS},
+        {"K7/8/8/8/8/6q1/8/7k b - - 0 1", WIN},    // the queen on the other side
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", MATED},
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", DRAW},  // stalemate
+        {"k7/8/1K6/8/8/8/8/7Q b - - 0 1", LOSS},
+        {"8/8/8/3k4/8/8/8/KR6 w - - 0 1", UNKNOWN},  // no table for it here
+    };
+    for (const Case& c : cases) {
+        int value = 12345;
+        bool found = bitbase_probe(position_of(c.fen), value);
+        EXPECT_EQ(found, c.expect != UNKNOWN) << c.fen;
+        if (!found) continue;
+        switch (c.expect) {
+            case WIN: EXPECT_TRUE(value > 3000 && value < 29744) << c.fen << " " << value; break;
+            case LOSS: EXPECT_TRUE(value < -3000 && value > -29744) << c.fen << " " << value; break;
+            case DRAW: EXPECT_EQ(value, 0) << c.fen; break;
+            case MATED: EXPECT_EQ(value, -30000) << c.fen; break;
+            case UNKNOWN: break;
+        }
+    }
+}
+
+// The engine with the project's library in its bitbase folder reads the
+// won ending off the tables: a win score (or a mate) from a shallow search.
+TEST(BitbaseEngine, TheSearchReadsWinsFromTheProjectsOwnLibrary) {
+    EngineProcess engine;
+    std::filesystem::create_directories(engine.path("bb"));
+    ASSERT_FALSE(real_library_folder(engine.path("bb")).empty());
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Bitbase Path value " + engine.path("bb/"));
+    engine.send("position fen 8/8/8/3k4/8/8/8/KQ6 b - - 0 1");
+    int score = 0;
+    ASSERT_TRUE(search_score(engine, "go depth 5", score));
+    EXPECT_LT(score, -3000);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+}  // namespace
+#endif

@@ -559,3 +559,25 @@ TEST_F(Board, TrimKeyHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string run_tool(const std::string& args) {
+    std::string command = std::string(VORMASK_TOOLS_PATH) + " " + args + " 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    std::string text;
+    if (!out) return text;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+    pclose(out);
+    return text;
+}
+
+// The key command, with the FEN as one argument or as its fields.
+TEST(KeyTool, PrintsTheBookKey) {
+    EXPECT_EQ(run_tool("key 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'"), "463b96181691fc9c\n");
+    EXPECT_EQ(run_tool("key rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"), "22a48b5a8e47ff78\n");
+    EXPECT_EQ(run_tool("key 8/8/8/8/8/8/8/4K3 w - - 0 1"), "");
+}
+
+}  // namespace

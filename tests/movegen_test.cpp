@@ -370,6 +370,43 @@ TEST_F(Movegen, MateAndStalemate) {
     }
 }
 
+// Positions no game reaches: a FEN may set up more checkers than CheckInfo
+// records, or more moves than a list holds.
+TEST_F(Movegen, ImpossiblePositionsStaySafe) {
+    // Two queens give check; the FEN reader refuses a third checker, so the
+    // rook is put on the board afterwards. Only the queens are recorded, yet
+    // the rook's line through the king still rules out the step to f1.
+    Position& pos = set_fen("4k3/8/8/8/7q/8/3q4/4K3 w - - 0 1");
+    MoveList list;
+    gen_legal_moves(list, pos);
+    EXPECT_EQ(texts(list), split("e1f1 e1d2"));
+    pos.square[SQ_A1] = BLACK_ROOK;
+    complete_position(pos);
+    CheckInfo checks;
+    compute_check_info(checks, pos);
+    EXPECT_EQ(checks.checker_count, 2);
+    gen_legal_moves(list, pos);
+    EXPECT_EQ(texts(list), split("e1d2"));
+    EXPECT_FALSE(is_mate(pos));
+
+    // Twenty-four queens: 255 queen moves and a king move. Appending
+    // generators stop short of the end of the list instead of overrunning it.
+    Position& crowd = set_fen("knQ1QQ2/ppQ3QQ/QQ5Q/Q2Q3Q/Q6Q/Q6Q/1Q5Q/1QQQQQQK w - - 0 1");
+    gen_all_moves(list, crowd);
+    EXPECT_LE(list.count, MAX_MOVES);
+    for (int start : {0, 100, MAX_MOVES - 40, MAX_MOVES - 3, MAX_MOVES}) {
+        list.count = start;
+        gen_captures(list, crowd);
+        gen_quiet_moves(list, crowd);
+        gen_quiet_checks(list, crowd);
+        gen_castling(list, crowd);
+        gen_ep_captures(list, crowd, SQ_E3);
+        add_if_check(list, crowd, text_to_move("h1g2", crowd));
+        EXPECT_LE(list.count, MAX_MOVES) << start;
+        EXPECT_GE(list.count, start) << start;
+    }
+}
+
 // ----------------------------------------------------- attacks and legality
 
 TEST_F(Movegen, Legality) {

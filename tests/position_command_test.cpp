@@ -43,6 +43,8 @@ TEST_F(PositionCommand, SetsWhatTheLineMeans) {
          "rnbqkbnr/ppppp2p/6p1/5p1Q/4P3/8/PPPP1PPP/RNB1KBNR w KQkq - 0 3", 4},
         {"position startpos moves f2f3 e7e5 g2g4 d8h4 e1f2",
          "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 4},
+        {"position startpos moves e2e4\r", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},
+        {"position startpos moves e2e4\te7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", 2},
         {"position startpos moves   e2e4   ", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},
     };
     for (const Case& c : cases) {

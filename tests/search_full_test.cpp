@@ -172,6 +172,46 @@ TEST_F(FullSearch, NullMoveCutOffStoresACappedLowerBound) {
     EXPECT_EQ(params.null_move_reduction.load(), 3);
 }
 
+TEST_F(FullSearch, NullMoveReductionAndConditions) {
+    // The position after the null move is stored as lost for its side at
+    // depth 3: the null move ends the node at once (two nodes) exactly when
+    // it is tried with a child depth of 3.
+    struct Case {
+        const char* fen;
+        int depth;
+        bool two_nodes;
+        int reduction;  // 0: not checked
+    } cases[] = {
+        {"4k3/pppp4/8/8/8/8/PPPP4/R2QK3 w - - 0 1", 8, true, 4},   // queen and rook: R = 4
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 8, false, 0},   // a rook only: R = 3, child depth 4
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 7, true, 3},
+        {"4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", 7, false, 0},    // king and pawns: no null move
+    };
+    const bool verification = params.use_verification_search;
+    params.use_verification_search = false;
+    for (const Case& c : cases) {
+        Position pos = position_from(c.fen);
+        trans_clear();
+        NullMoveUndo saved;
+        make_null_move(pos, saved);
+        trans_store(pos.key, 0, 3, BOUND_EXACT, -500);
+        unmake_null_move(pos, saved);
+        SearchThread& st = search_threads[TEST_THREAD];
+        const uint64_t nodes = st.nodes.load();
+        Move pv[MAX_PV];
+        const int v = full_search(pos, -1, 0, c.depth, 2, pv, NODE_CUT, false, TEST_THREAD);
+        EXPECT_EQ(st.nodes.load() - nodes == 2, c.two_nodes) << c.fen << " depth " << c.depth;
+        if (c.two_nodes) {
+            EXPECT_EQ(v, 500) << c.fen;
+        }
+        if (c.reduction) {
+            EXPECT_EQ(params.null_move_reduction.load(), c.reduction) << c.fen;
+        }
+    }
+    params.use_verification_search = verification;
+    params.null_move_reduction.store(3);
+}
+
 TEST_F(FullSearch, StoredBoundsEndNonPvNodes) {
     Position pos = position_from("4k3/pppp4/8/8/8/8/PPPP4/3QK3 w - - 0 1");
     Move pv[MAX_PV];

@@ -60,6 +60,17 @@ TEST(TransSize, AllocationPrintsTheSizeHeld) {
     EXPECT_EQ(out, "hash: 8 MB\n");
     EXPECT_EQ(trans_table.entry_count, 524291u);
     EXPECT_EQ(trans_table.mask, 524287u);
+    // Every slot reads as empty: key 0, no move, depth -128, no bound.
+    TransData d;
+    ASSERT_TRUE(trans_probe(0, d));
+    EXPECT_EQ(d.move, 0);
+    EXPECT_EQ(d.depth, DEPTH_EMPTY);
+    EXPECT_EQ(d.bound, BOUND_NONE);
+    EXPECT_EQ(d.date, 0);
+    trans_store(5, 0x0101, -127, BOUND_NONE, -30000);
+    ASSERT_TRUE(trans_probe(5, d));
+    EXPECT_EQ(d.depth, DEPTH_MOVE_ONLY);
+    EXPECT_EQ(d.value, -30000);
 }
 
 class TransStore : public testing::Test {

@@ -99,7 +99,7 @@ int run_bench(int argc, char** argv) {
     params.use_event = false;
 
     uint64_t total = 0;
-    double start = wall_clock_seconds();
+    double elapsed = 0;  // searching only: clearing the table is not timed
     int n = 0;
     for (const char* fen : BENCH_POSITIONS) {
         n++;
@@ -118,10 +118,11 @@ int run_bench(int argc, char** argv) {
         start_search();
         uint64_t nodes = 0;
         for (int i = 0; i < thread_count; i++) nodes += search_threads[i].nodes.load();
+        double position_time = wall_clock_seconds() - position_start;
         total += nodes;
-        std::printf("position %2d: %12" PRIu64 " nodes %8.3f s\n", n, nodes, wall_clock_seconds() - position_start);
+        elapsed += position_time;
+        std::printf("position %2d: %12" PRIu64 " nodes %8.3f s\n", n, nodes, position_time);
     }
-    double elapsed = wall_clock_seconds() - start;
     std::printf("\ndepth %d, threads %d\n", depth, thread_count);
     std::printf("Total nodes: %" PRIu64 "\n", total);
     std::printf("Time: %.3f s\n", elapsed);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -149,17 +150,30 @@ namespace {
 
 // Packed sides give back every value of the positions they hold.
 TEST(EgbbGenerator, PackedTablesKeepEveryValue) {
-    for (const char* name : {"kqk", "kpk", "kbnk"}) {
+    auto check = [](const uint8_t* values, uint32_t size, const char* what) {
+        PackedSide packed;
+        pack_side(values, size, CODE_ILLEGAL, packed);
+        size_t wrong = 0;
+        for (uint32_t i = 0; i < size; i++)
+            wrong += values[i] != CODE_ILLEGAL && packed_value(packed, i) != values[i];
+        EXPECT_EQ(wrong, 0u) << what;
+        int longest = 0;
+        for (int v = 0; v < 256; v++) longest = std::max(longest, int(packed.lengths[v]));
+        return longest;
+    };
+    for (const char* name : {"kqk", "kpk"}) {
         const Table& t = generated(name);
-        for (int side = 0; side < 2; side++) {
-            PackedSide packed;
-            pack_side(t.data[side], t.size, CODE_ILLEGAL, packed);
-            size_t wrong = 0;
-            for (uint32_t i = 0; i < t.size; i++)
-                wrong += t.data[side][i] != CODE_ILLEGAL && packed_value(packed, i) != t.data[side][i];
-            EXPECT_EQ(wrong, 0u) << name << " side " << side;
-        }
+        for (int side = 0; side < 2; side++) check(t.data[side], t.size, name);
     }
+    // Value v on one entry in 2^v: its code would be far longer than the
+    // limit without the flattening of the counts.
+    std::vector<uint8_t> skewed(1 << 20);
+    for (uint32_t i = 0; i < skewed.size(); i++) {
+        int v = 0;
+        while (v < 40 && (i >> v) % 2 == 1) v++;
+        skewed[i] = i % 1000 == 999 ? CODE_ILLEGAL : uint8_t(v);
+    }
+    EXPECT_EQ(check(skewed.data(), uint32_t(skewed.size()), "skewed"), MAX_CODE_BITS);
 }
 
 // ---- the shared library, loaded by file name as the engine loads it
@@ -326,6 +340,50 @@ TEST_F(EgbbLibrary, DamagedFilesAreNeverReadOutOfBounds) {
     }
     egbb_folder_remove(damaged);
 }
+
+// The library holds one side to move of a four-man table and answers the
+// other by trying its moves (or, for KR v KR and the like, by turning the
+// board); every answer matches the full table, in either colouring.
+class EgbbOneSided : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EgbbOneSided, AnswersLikeTheFullTable) {
+    std::string folder = egbb_folder_with({"kqk", "krk", "kbk", "knk", GetParam()});
+    ASSERT_FALSE(folder.empty());
+    void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    LoadFn load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
+    ProbeFn probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+    ASSERT_TRUE(load && probe);
+    load(const_cast<char*>(folder.c_str()), 64 << 20, 1);
+    const Table& t = tables[table_find(GetParam())];
+    const int NUMBER[2][6] = {{0, WQ, WR, WB, WN, WP}, {0, BQ, BR, BB, BN, BP}};
+    size_t compared = 0, wrong = 0;
+    for (uint32_t i = 0; i < t.size; i += 61)
+        for (int side = 0; side < 2; side++) {
+            EgPosition pos;
+            if (!table_decode(t, i, side, pos)) continue;
+            int expected = code_to_score(t.data[side][i]);
+            for (int turned = 0; turned < 2; turned++) {
+                // turned: colours swapped and ranks reversed, the same position for the other side
+                int flip = turned ? 56 : 0;
+                int sq[4], piece[4];
+                for (int m = 0; m < pos.count; m++) {
+                    sq[m] = pos.square[m] ^ flip;
+                    piece[m] = NUMBER[pos.colour[m] ^ turned][pos.type[m]];
+                }
+                int v = probe(side ^ turned, sq[turned], sq[1 - turned], piece[2], sq[2], piece[3], sq[3], 0, 0);
+                compared++;
+                wrong += v != expected;
+            }
+        }
+    EXPECT_GT(compared, 10000u);
+    EXPECT_EQ(wrong, 0u);
+    dlclose(handle);
+    egbb_folder_remove(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Materials, EgbbOneSided, ::testing::Values("kqkr", "krkr"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 

@@ -92,6 +92,17 @@ bool ep_capture_is_safe(const Position& pos, int from, int to) {
     return !attacked_on(pos, after, pos.piece_list[own][0], own ^ 1);
 }
 
+// Taking the king off its square lets a slider's line pass it; with the
+// steps straight away from the checkers left out this changes nothing, but
+// it stays right when a FEN sets up more checkers than CheckInfo holds.
+bool king_step_is_safe(const Position& pos, int to) {
+    int own = pos.turn;
+    int king = pos.piece_list[own][0];
+    const int32_t* board = pos.square;
+    auto without_king = [board, king](int t) { return t == king ? int(EMPTY) : int(board[t]); };
+    return !attacked_on(pos, without_king, to, own ^ 1);
+}
+
 bool is_legal(const Position& pos, Move move) {
     int from = move_from(move);
     int to = move_to(move);

@@ -8,7 +8,7 @@
 
 // Checks against the side to move.
 struct CheckInfo {
-    int32_t checker_count;
+    int32_t checker_count;  // 0, 1 or 2: a third checker (FEN only) is not recorded
     int32_t checker_square[3];     // in the order found, then 0
     int32_t checker_direction[3];  // unit step from the king toward a slider, 0 for a pawn or knight
 };
@@ -22,6 +22,9 @@ void compute_check_info(CheckInfo& info, const Position& pos);
 // moves of gen_evasions may be passed: a king step straight away from a
 // checking slider would pass the test.
 bool is_legal(const Position& pos, Move move);
+// Whether the king of the side to move is safe on to, the king taken off its
+// square for the test (to is next to the king, empty or an enemy man).
+bool king_step_is_safe(const Position& pos, int to);
 // Whether the own king is safe after the en-passant capture from -> to of the
 // side to move: the removal of both pawns from their squares may open a line.
 bool ep_capture_is_safe(const Position& pos, int from, int to);

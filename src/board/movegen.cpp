@@ -4,6 +4,13 @@
 
 namespace {
 
+// Room kept free before a man's moves are generated: a queen has at most 27
+// moves, a pawn 12, en passant and castling 4 together. Only positions no
+// game can reach (a FEN with a crowd of queens) ever come near the end of a
+// list; there the list is cut short instead of overrun.
+constexpr int ROOM = 32;
+inline bool full(const MoveList& list) { return list.count > MAX_MOVES - ROOM; }
+
 inline void add(MoveList& list, int from, int to) { list.move[list.count++] = make_move_code(from, to); }
 
 inline void add_kind(MoveList& list, int from, int to, Move kind) {
@@ -55,12 +62,15 @@ struct EvasionSink {
     MoveList& list;
     bool stop;
     bool found;
+    // The result of gen_evasions once add has asked to end.
+    int result() const { return found ? 1 : 0; }
     // Returns true when generation must end.
     bool add(Move m) {
         if (stop) {
             found = true;
             return true;
         }
+        if (list.count >= MAX_MOVES) return true;  // see ROOM
         list.move[list.count++] = m;
         return false;
     }
@@ -91,7 +101,7 @@ void gen_all_moves(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    for (const int32_t* p = pos.piece_list[side]; *p; p++) {
+    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
         int from = *p;
         int code = board[from];
         const int* d = delta_list[code];
@@ -112,7 +122,7 @@ void gen_all_moves(MoveList& list, const Position& pos) {
         }
     }
     int push = pawn_push[side];
-    for (const int32_t* p = pos.pawn_list[side]; *p; p++) {
+    for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
         int to = from + push;
         if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
@@ -127,6 +137,7 @@ void gen_all_moves(MoveList& list, const Position& pos) {
 }
 
 void gen_castling(MoveList& list, const Position& pos) {
+    if (list.count > MAX_MOVES - 2) return;
     const int32_t* board = pos.square;
     int flags = pos.castle_flags;
     if (pos.turn == WHITE) {
@@ -150,7 +161,7 @@ void gen_captures(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    for (const int32_t* p = pos.piece_list[side]; *p; p++) {
+    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
         int from = *p;
         int code = board[from];
         const int* d = delta_list[code];
@@ -166,7 +177,7 @@ void gen_captures(MoveList& list, const Position& pos) {
         }
     }
     int push = pawn_push[side];
-    for (const int32_t* p = pos.pawn_list[side]; *p; p++) {
+    for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
         int to = from + push;
         if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
@@ -178,7 +189,7 @@ void gen_captures(MoveList& list, const Position& pos) {
 void gen_quiet_moves(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
-    for (const int32_t* p = pos.piece_list[side]; *p; p++) {
+    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
         int from = *p;
         int code = board[from];
         const int* d = delta_list[code];
@@ -191,7 +202,7 @@ void gen_quiet_moves(MoveList& list, const Position& pos) {
         }
     }
     int push = pawn_push[side];
-    for (const int32_t* p = pos.pawn_list[side]; *p; p++) {
+    for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
         int row = relative_row(from, side);
         if (row == 10 || board[from + push] != EMPTY) continue;
@@ -201,6 +212,7 @@ void gen_quiet_moves(MoveList& list, const Position& pos) {
 }
 
 void gen_ep_captures(MoveList& list, const Position& pos, int ep) {
+    if (list.count > MAX_MOVES - 2) return;
     int side = pos.turn;
     int pawn = pawn_code[side];
     int behind = ep - pawn_push[side];
@@ -233,7 +245,7 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
     }
     candidates[n] = 0;
 
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n && !full(list); i++) {
         int c = candidates[i];
         int code = board[c];
         int line = line_step[c - k];
@@ -255,7 +267,7 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         }
     }
 
-    for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
+    for (const int32_t* p = pos.piece_list[side] + 1; *p && !full(list); p++) {
         int s = *p;
         bool candidate = false;
         for (int i = 0; i < n; i++)
@@ -275,6 +287,7 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         }
     }
 
+    if (full(list)) return;
     int pawn = pawn_code[side];
     const int targets[2] = {k - push + 1, k - push - 1};
     for (int t : targets) {
@@ -291,7 +304,8 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
 void add_if_check(MoveList& list, Position& pos, Move move) {
     MoveUndo undo;
     make_move(pos, move, undo);
-    if (is_attacked(pos, pos.piece_list[pos.turn][0], pos.turn ^ 1)) list.move[list.count++] = move;
+    if (list.count < MAX_MOVES && is_attacked(pos, pos.piece_list[pos.turn][0], pos.turn ^ 1))
+        list.move[list.count++] = move;
     unmake_move(pos, move, undo);
 }
 
@@ -301,8 +315,7 @@ int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, i
     EvasionSink sink{list, stop_at_first != 0, false};
     const int32_t* board = pos.square;
     int side = pos.turn;
-    int enemy = side ^ 1;
-    int enemy_bit = colour_bit(enemy);
+    int enemy_bit = colour_bit(side ^ 1);
     int king = pos.piece_list[side][0];
     int d1 = checks.checker_direction[0];
     int d2 = checks.checker_direction[1];
@@ -311,8 +324,8 @@ int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, i
         if (*d == -d1 || *d == -d2) continue;
         int to = king + *d;
         if (board[to] != EMPTY && !(board[to] & enemy_bit)) continue;
-        if (legal_only && is_attacked(pos, to, enemy)) continue;
-        if (sink.add(make_move_code(king, to))) return 1;
+        if (legal_only && !king_step_is_safe(pos, to)) continue;
+        if (sink.add(make_move_code(king, to))) return sink.result();
     }
     if (checks.checker_count >= 2) return 0;
 
@@ -323,7 +336,7 @@ int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, i
     for (int from : capturers) {
         if (board[from] != pawn) continue;
         if (legal_only && is_pinned(pos, from, side)) continue;
-        if (sink.add_pawn(from, checker)) return 1;
+        if (sink.add_pawn(from, checker)) return sink.result();
     }
 
     int ep = pos.ep_square;
@@ -332,11 +345,11 @@ int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, i
         for (int from : ep_capturers) {
             if (board[from] != pawn) continue;
             if (legal_only && !ep_capture_is_safe(pos, from, ep)) continue;
-            if (sink.add(Move(make_move_code(from, ep) | MOVE_EN_PASSANT))) return 1;
+            if (sink.add(Move(make_move_code(from, ep) | MOVE_EN_PASSANT))) return sink.result();
         }
     }
 
-    if (add_piece_moves_to(sink, pos, checker, legal_only)) return 1;
+    if (add_piece_moves_to(sink, pos, checker, legal_only)) return sink.result();
 
     if (d1) {
         for (int s = king + d1; s != checker; s += d1) {
@@ -345,8 +358,8 @@ int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, i
                 from = s - push;
             else if (board[s - push] == EMPTY && relative_row(s, side) == 7 && board[s - 2 * push] == pawn)
                 from = s - 2 * push;
-            if (from && !(legal_only && is_pinned(pos, from, side)) && sink.add_pawn(from, s)) return 1;
-            if (add_piece_moves_to(sink, pos, s, legal_only)) return 1;
+            if (from && !(legal_only && is_pinned(pos, from, side)) && sink.add_pawn(from, s)) return sink.result();
+            if (add_piece_moves_to(sink, pos, s, legal_only)) return sink.result();
         }
     }
     return 0;

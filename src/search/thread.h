@@ -34,7 +34,9 @@ struct BestLine {
     Move pv[MAX_PV];  // pv[0] is the root move; ends with 0
 };
 
-struct SearchThread {
+// Cache-line aligned: the counters at the start of one thread's record
+// must not share a line with the tables at the end of its neighbour's.
+struct alignas(64) SearchThread {
     // Set by abort_search; see the top of this file.
     bool aborted;
     bool abortable;

@@ -1,7 +1,6 @@
 #include "search/trans.h"
 
 #include <cstdlib>
-#include <new>
 
 #include "shell/console.h"
 #include "shell/options.h"
@@ -15,16 +14,19 @@ namespace {
 constexpr uint64_t MEGABYTE = uint64_t(1) << 20;
 constexpr int CLUSTER = 4;
 
+// The depth byte is kept XOR 0x80, so that an all-zero slot is an empty one
+// (depth -128): a table fresh from calloc is already clear, and its pages are
+// only touched when the search writes them.
 inline uint64_t pack(int move, int depth, int date_bound, int value) {
-    return uint64_t(uint16_t(move)) | uint64_t(uint8_t(int8_t(depth))) << 16 |
+    return uint64_t(uint16_t(move)) | uint64_t(uint8_t(int8_t(depth)) ^ 0x80) << 16 |
            uint64_t(uint8_t(date_bound)) << 24 | uint64_t(uint16_t(int16_t(value))) << 32;
 }
 inline int data_move(uint64_t d) { return int(d & 0xFFFF); }
-inline int data_depth(uint64_t d) { return int8_t(uint8_t(d >> 16)); }
+inline int data_depth(uint64_t d) { return int8_t(uint8_t(d >> 16) ^ 0x80); }
 inline int data_date_bound(uint64_t d) { return int(uint8_t(d >> 24)); }
 inline int data_value(uint64_t d) { return int16_t(uint16_t(d >> 32)); }
 
-const uint64_t EMPTY_DATA = pack(0, DEPTH_EMPTY, 0, 0);
+constexpr uint64_t EMPTY_DATA = 0;
 
 inline TransEntry* cluster_of(uint64_t key) {
     return trans_table.entries + (uint32_t(key) & trans_table.mask);
@@ -35,6 +37,12 @@ void rebuild_age() {
         int age = trans_table.date - d;
         trans_table.age[d] = age < 0 ? age + 16 : age;
     }
+}
+
+void reset_dates() {
+    trans_table.date = 0;
+    rebuild_age();
+    trans_table.filled.store(0, std::memory_order_relaxed);
 }
 
 // Used when not even the smallest table can be allocated.
@@ -61,14 +69,13 @@ uint64_t trans_slots_for(int64_t megabytes) {
 }
 
 void trans_allocate(int64_t megabytes) {
-
-    delete[] (trans_table.entries == fallback_entries ? nullptr : trans_table.entries);
+    if (trans_table.entries != fallback_entries) std::free(trans_table.entries);
     trans_table.entries = nullptr;
     // Halve the size until the allocation succeeds; the hash line shows
     // the size really held.
     uint64_t slots = trans_slots_for(megabytes);
     while (slots >= CLUSTER) {
-        trans_table.entries = new (std::nothrow) TransEntry[size_t(slots + 3)];
+        trans_table.entries = static_cast<TransEntry*>(std::calloc(size_t(slots + 3), sizeof(TransEntry)));
         if (trans_table.entries) break;
         slots /= 2;
     }
@@ -79,15 +86,17 @@ void trans_allocate(int64_t megabytes) {
     trans_table.entry_count = uint32_t(slots + 3);
     trans_table.mask = uint32_t(slots - 1);
     print_line("hash: %d MB", int(uint64_t(trans_table.entry_count) * 16 / MEGABYTE));
-    trans_clear();
+    // A table from calloc is all zeros, that is all empty slots.
+    if (trans_table.entries == fallback_entries)
+        trans_clear();
+    else
+        reset_dates();
 }
 
 void trans_resize() { trans_allocate(trans_requested_megabytes()); }
 
 void trans_clear() {
-    trans_table.date = 0;
-    rebuild_age();
-    trans_table.filled.store(0, std::memory_order_relaxed);
+    reset_dates();
     for (uint32_t i = 0; i < trans_table.entry_count; i++) {
         trans_table.entries[i].key.store(0, std::memory_order_relaxed);
         trans_table.entries[i].data.store(EMPTY_DATA, std::memory_order_relaxed);

@@ -38,7 +38,9 @@ struct TransTable {
     uint32_t mask;         // 2^k - 1
     int date;              // 0..15
     int age[16];
-    std::atomic<int32_t> filled;
+    // On a line of its own: every thread counts into it, while the fields
+    // above are read at every probe.
+    alignas(64) std::atomic<int32_t> filled;
 };
 
 extern TransTable trans_table;

@@ -29,11 +29,14 @@ void copy_fen(const char* fen, const char* moves, char* buffer, size_t size) {
 // parse or is not legal ends the list: the moves before it stay played.
 void play_moves(const char* text) {
     static MoveList legal;
+    // A carriage return or a tab separates like a blank, so a line that ends
+    // in CR LF still plays its last move.
+    const char* const blanks = " \t\r\n";
     for (;;) {
-        while (*text == ' ') text++;
+        text += std::strspn(text, blanks);
         if (!*text) return;
         // One token; a move is four or five characters.
-        size_t length = std::strcspn(text, " ");
+        size_t length = std::strcspn(text, blanks);
         char token[8];
         if (length > 5) return;
         std::memcpy(token, text, length);

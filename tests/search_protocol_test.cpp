@@ -227,6 +227,31 @@ TEST(SearchProtocol, FixedMoveTimeAndShortClocksAnswerInTime) {
     }
 }
 
+int deepest_depth(const std::vector<std::string>& lines) {
+    int deepest = 0;
+    std::smatch m;
+    for (const std::string& line : lines)
+        if (std::regex_match(line, m, DEPTH_END)) deepest = std::stoi(m[1]);
+    return deepest;
+}
+
+TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
+    EngineProcess engine;
+    start_engine(engine, {"setoption name Search Depth value 2"});
+    EXPECT_EQ(deepest_depth(search(engine, START_FEN, "go depth 6 wtime 600000 btime 600000")), 2);
+    EXPECT_EQ(deepest_depth(search(engine, START_FEN, "go mate 4")), 2);
+
+    engine.send("setoption name Search Depth value 0");
+    engine.send("setoption name Search Time value 1");
+    auto start = Clock::now();
+    std::vector<std::string> lines = search(engine, START_FEN, "go depth 40 movetime 100");
+    long long took = ms_since(start);
+    EXPECT_GE(took, 700);
+    EXPECT_LE(took, 1500);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
+}
+
 TEST(SearchProtocol, BadGoLinesNeverCrashOrPrintAnIllegalMove) {
     EngineProcess engine;
     start_engine(engine);
@@ -291,11 +316,7 @@ TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
     start_engine(engine);
     const std::string fen = "1r6/8/8/8/8/2k5/8/K7 w - - 0 1";
     std::vector<std::string> lines = search(engine, fen, "go depth 20");
-    int deepest = 0;
-    std::smatch m;
-    for (const std::string& line : lines)
-        if (std::regex_match(line, m, DEPTH_END)) deepest = std::stoi(m[1]);
-    EXPECT_EQ(deepest, 4);
+    EXPECT_EQ(deepest_depth(lines), 4);
     EXPECT_EQ(words_of(lines.back())[1], "a1a2");
 }
 

@@ -2,6 +2,7 @@
 // records, read back through the book and played against the legal moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "engine_process.h"
 #include "shell/options.h"
 
 namespace {
@@ -354,6 +356,62 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
             EXPECT_GT(played, 0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine itself, with a book in its working directory: "go" answers
+// from the book with one info line and no search, castling included.
+TEST(BookEngine, PlaysWeightedBookMovesFromItsWorkingDirectory) {
+    const char* castle_fen = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
+    std::vector<Record> records = {{START_KEY, book_code("e2e4"), 3, 0},
+                                   {START_KEY, book_code("d2d4"), 1, 0},
+                                   {position_of(castle_fen).key, book_code("e1h1"), 1, 0}};
+    std::sort(records.begin(), records.end(),
+              [](const Record& a, const Record& b) { return a.key < b.key; });
+    std::string bytes;
+    for (const Record& r : records) bytes += record_bytes(r);
+
+    EngineProcess engine;
+    ASSERT_TRUE(engine.write_file("book.bin", bytes));
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name Bitbases value false");
+
+    // 3 : 1 over 100 games; either move missing has odds below 10^-12.
+    int e2e4 = 0, d2d4 = 0;
+    for (int game = 0; game < 100; game++) {
+        engine.send("position startpos");
+        engine.send("go depth 12");
+        std::vector<std::string> lines;
+        std::string bestmove;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove ", bestmove, &lines));
+        e2e4 += bestmove == "bestmove e2e4";
+        d2d4 += bestmove == "bestmove d2d4";
+        // The book line: depth 1, value 1, and no search line besides it.
+        int info = 0;
+        for (const std::string& line : lines)
+            if (line.rfind("info ", 0) == 0 && line.find(" pv ") != std::string::npos) {
+                info++;
+                EXPECT_NE(line.find("depth 1 "), std::string::npos) << line;
+                EXPECT_NE(line.find("score cp 1 "), std::string::npos) << line;
+            }
+        EXPECT_EQ(info, 1);
+    }
+    EXPECT_EQ(e2e4 + d2d4, 100);
+    EXPECT_GT(e2e4, 0);
+    EXPECT_GT(d2d4, 0);
+    EXPECT_GT(e2e4, d2d4);
+
+    // The format's e1h1 is played as castling.
+    engine.send(std::string("position fen ") + castle_fen);
+    engine.send("go depth 12");
+    std::string bestmove;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove ", bestmove));
+    EXPECT_EQ(bestmove, "bestmove e1g1");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 }  // namespace

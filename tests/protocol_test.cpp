@@ -131,7 +131,8 @@ TEST(Protocol, HashOptionsResizeTheTable) {
         engine.send(step.line);
         engine.send("isready");
         std::vector<std::string> lines;
-        ASSERT_TRUE(engine.read_until("readyok", lines)) << step.line;
+        // A gigabyte table takes a while to clear in a sanitizer build.
+        ASSERT_TRUE(engine.read_until("readyok", lines, 120000)) << step.line;
         EXPECT_EQ(lines, (std::vector<std::string>{step.reply, "readyok"})) << step.line;
     }
 }

@@ -24,7 +24,11 @@ inline void set_pv(Move* pv, Move move, const Move* child) {
     pv[i + 1] = 0;
 }
 
-// Builds the list of a quiescence stage.
+// Builds the list of a quiescence stage. Kept out of line so that its
+// scratch list does not sit in every quiescence frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& checks) {
     list.count = 0;
     switch (stage) {

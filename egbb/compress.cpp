@@ -93,6 +93,7 @@ void pack_side(const uint8_t* values, uint32_t size, uint8_t dont_care, PackedSi
     uint32_t codes[256] = {};
     canonical_codes(out.lengths, codes);
     out.offsets.assign(blocks, 0);
+    out.starts.assign(size_t(blocks) * (PARTS - 1), 0);
     out.bits.clear();
     uint64_t acc = 0, bit_count = 0;
     int pending = 0;
@@ -104,6 +105,9 @@ void pack_side(const uint8_t* values, uint32_t size, uint8_t dont_care, PackedSi
         }
         out.offsets[b] = uint32_t(bit_count);
         for (uint32_t i = begin; i < end; i++) {
+            uint32_t part = (i - begin) / PART_ENTRIES;
+            if (part && (i - begin) % PART_ENTRIES == 0)
+                out.starts[size_t(b) * (PARTS - 1) + part - 1] = uint16_t(bit_count - out.offsets[b]);
             acc |= uint64_t(codes[filled[i]]) << pending;
             pending += out.lengths[filled[i]];
             bit_count += out.lengths[filled[i]];
@@ -144,21 +148,36 @@ bool build_decoder(PackedSide& side) {
 bool offsets_are_sound(const PackedSide& side, uint32_t size) {
     if (side.offsets.size() != (size + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES) return false;
     if (side.bits.size() < PACK_PADDING) return false;
+    if (side.starts.size() != side.offsets.size() * (PARTS - 1)) return false;
     uint64_t code_bits = uint64_t(side.bits.size() - PACK_PADDING) * 8;
-    for (uint32_t offset : side.offsets)
-        if (!(offset & CONSTANT_BLOCK) && offset > code_bits) return false;
+    for (size_t b = 0; b < side.offsets.size(); b++) {
+        if (side.offsets[b] & CONSTANT_BLOCK) continue;
+        for (uint32_t part = 0; part < PARTS; part++) {
+            uint64_t start = part ? side.starts[b * (PARTS - 1) + part - 1] : 0;
+            if (side.offsets[b] + start > code_bits) return false;
+        }
+    }
     return true;
 }
 
 uint8_t packed_value(const PackedSide& side, uint32_t index) {
-    uint32_t offset = side.offsets[index / BLOCK_ENTRIES];
+    uint32_t block = index / BLOCK_ENTRIES, part = index % BLOCK_ENTRIES / PART_ENTRIES;
+    uint32_t offset = side.offsets[block];
     if (offset & CONSTANT_BLOCK) return uint8_t(offset);
     const uint8_t* bits = side.bits.data();
-    uint64_t pos = offset;
-    for (uint32_t skip = index % BLOCK_ENTRIES;; skip--) {
-        uint64_t window = load_le64(bits + (pos >> 3)) >> (pos & 7);
+    uint64_t pos = offset + (part ? side.starts[size_t(block) * (PARTS - 1) + part - 1] : 0u);
+    uint64_t window = load_le64(bits + (pos >> 3)) >> (pos & 7);
+    int available = 64 - int(pos & 7);
+    for (uint32_t skip = index % PART_ENTRIES;; skip--) {
+        if (available < MAX_CODE_BITS) {
+            window = load_le64(bits + (pos >> 3)) >> (pos & 7);
+            available = 64 - int(pos & 7);
+        }
         uint16_t e = side.decode[window & ((1u << MAX_CODE_BITS) - 1)];
         if (skip == 0) return uint8_t(e >> 4);
-        pos += e & 15;
+        int len = e & 15;
+        window >>= len;
+        available -= len;
+        pos += uint64_t(len);
     }
 }

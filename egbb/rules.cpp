@@ -3,6 +3,7 @@
 namespace {
 
 constexpr int BLACK_PAWN_REACH = 6;
+bool attacked_with(const EgPosition& pos, int target, int by_colour, uint64_t occ);
 
 const int DIR_FILE[8] = {1, -1, 0, 0, 1, 1, -1, -1};  // rook directions first
 const int DIR_RANK[8] = {0, 0, 1, -1, 1, -1, 1, -1};
@@ -68,6 +69,16 @@ bool slides(uint8_t type, int dir) {
     return type == QUEEN || (type == ROOK && dir < 4) || (type == BISHOP && dir >= 4);
 }
 
+int lowest_square(uint64_t set) {
+#if defined(__GNUC__)
+    return __builtin_ctzll(set);
+#else
+    int sq = 0;
+    while (!((set >> sq) & 1)) sq++;
+    return sq;
+#endif
+}
+
 int man_on(const EgPosition& pos, int sq) {
     for (int i = 0; i < pos.count; i++)
         if (pos.square[i] == sq) return i;
@@ -89,8 +100,8 @@ bool attacks_square(const EgPosition& pos, int man, int target, uint64_t occ) {
     return ((geo.reach[kind][from] >> target) & 1) && (geo.between[from][target] & occ) == 0;
 }
 
-bool square_attacked(const EgPosition& pos, int target, int by_colour) {
-    uint64_t occ = occupancy(pos);
+namespace {
+bool attacked_with(const EgPosition& pos, int target, int by_colour, uint64_t occ) {
     for (int i = 0; i < pos.count; i++) {
         if (pos.colour[i] != by_colour) continue;
         int from = pos.square[i];
@@ -99,6 +110,11 @@ bool square_attacked(const EgPosition& pos, int target, int by_colour) {
         if (((geo.reach[kind][from] >> target) & 1) && (geo.between[from][target] & occ) == 0) return true;
     }
     return false;
+}
+}  // namespace
+
+bool square_attacked(const EgPosition& pos, int target, int by_colour) {
+    return attacked_with(pos, target, by_colour, occupancy(pos));
 }
 
 bool in_check(const EgPosition& pos, int colour) {
@@ -119,8 +135,7 @@ int gen_eg_moves(const EgPosition& pos, EgMove* moves) {
         uint8_t type = pos.type[i];
         if (type == KING || type == KNIGHT) {
             uint64_t targets = type == KING ? geo.king_attacks[from] : geo.knight_attacks[from];
-            for (int to = 0; to < 64; to++)
-                if ((targets >> to) & 1) add(i, to, 0);
+            for (; targets; targets &= targets - 1) add(i, lowest_square(targets), 0);
         } else if (type == PAWN) {
             int step = pos.side == WHITE ? 8 : -8;
             int last = pos.side == WHITE ? 7 : 0;
@@ -173,7 +188,8 @@ bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child) 
         child.count--;
     }
     child.side = pos.side ^ 1;
-    return !in_check(child, pos.side);
+    uint64_t occ = (occupancy(pos) & ~(1ULL << pos.square[move.man])) | (1ULL << move.to);
+    return !attacked_with(child, child.square[pos.side], pos.side ^ 1, occ);
 }
 
 int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds) {
@@ -185,7 +201,8 @@ int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds) {
         p = pos;
         p.square[man] = uint8_t(from);
         p.side = mover;
-        if (!in_check(p, pos.side)) n++;
+        uint64_t occ_p = occ ^ (1ULL << pos.square[man]) ^ (1ULL << from);
+        if (!attacked_with(p, p.square[pos.side], mover, occ_p)) n++;
     };
     for (int i = 0; i < pos.count; i++) {
         if (pos.colour[i] != mover) continue;
@@ -193,8 +210,7 @@ int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds) {
         uint8_t type = pos.type[i];
         if (type == KING || type == KNIGHT) {
             uint64_t sources = (type == KING ? geo.king_attacks[at] : geo.knight_attacks[at]) & ~occ;
-            for (int from = 0; from < 64; from++)
-                if ((sources >> from) & 1) add(i, from);
+            for (; sources; sources &= sources - 1) add(i, lowest_square(sources));
         } else if (type == PAWN) {
             int back = mover == WHITE ? -8 : 8;
             int r = mover == WHITE ? rank_of(at) : 7 - rank_of(at);  // rank seen from the mover

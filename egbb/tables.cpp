@@ -171,7 +171,7 @@ void join_path(char* out, size_t cap, const char* folder, const char* name) {
 }
 
 const uint8_t MAGIC[4] = {'V', 'M', 'B', 'B'};
-constexpr uint8_t FORMAT_VERSION = 2;
+constexpr uint8_t FORMAT_VERSION = 3;
 constexpr int HEADER_BYTES = 20;
 
 }  // namespace
@@ -334,12 +334,17 @@ PackedSide* read_side(FILE* f, uint32_t size, size_t room) {
     bool ok = read_exact(f, side->lengths, 256) && read_exact(f, counts, 8);
     uint32_t blocks = ok ? get32(counts) : 0, code_bytes = ok ? get32(counts + 4) : 0;
     ok = ok && blocks == (size + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES &&
-         size_t(blocks) * 4 + code_bytes + PACK_PADDING <= room && build_decoder(*side);
+         size_t(blocks) * (4 + 2 * (PARTS - 1)) + code_bytes + PACK_PADDING <= room && build_decoder(*side);
     if (ok) {
         std::vector<uint8_t> raw(size_t(blocks) * 4);
         ok = read_exact(f, raw.data(), raw.size());
         side->offsets.resize(blocks);
         for (uint32_t b = 0; ok && b < blocks; b++) side->offsets[b] = get32(raw.data() + 4 * b);
+        raw.resize(size_t(blocks) * (PARTS - 1) * 2);
+        ok = ok && read_exact(f, raw.data(), raw.size());
+        side->starts.resize(size_t(blocks) * (PARTS - 1));
+        for (size_t k = 0; ok && k < side->starts.size(); k++)
+            side->starts[k] = uint16_t(raw[2 * k] | raw[2 * k + 1] << 8);
         side->bits.assign(size_t(code_bytes) + PACK_PADDING, 0);
         ok = ok && read_exact(f, side->bits.data(), code_bytes) && offsets_are_sound(*side, size);
     }
@@ -372,6 +377,7 @@ bool table_save(const Table& t, const char* folder, int sides) {
         put32(out, uint32_t(packed.offsets.size()));
         put32(out, uint32_t(code_bytes));
         for (uint32_t offset : packed.offsets) put32(out, offset);
+        for (uint16_t start : packed.starts) out.push_back(uint8_t(start)), out.push_back(uint8_t(start >> 8));
         out.insert(out.end(), packed.bits.begin(), packed.bits.begin() + code_bytes);
     }
     FILE* f = std::fopen(path, "wb");

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "bitbase/bitbase.h"
 #include "engine_process.h"
 #include "board/geometry.h"
@@ -162,8 +164,13 @@ TEST_F(BitbaseTest, ALibraryLackingAnExportIsNotLoaded) {
         {fake_folder("noload"), 0},
         {fake_folder("noprobe"), 0},
         {dir + "/nowhere/", 0},
+        {dir + "/pipe/", 0},    // a named pipe under the library's name
+        {dir + "/folder/", 0},  // a folder under the library's name
         {fake_folder("full"), 1},
     };
+    std::filesystem::create_directories(dir + "/pipe");
+    ASSERT_EQ(mkfifo((dir + "/pipe/" + BITBASE_LIBRARY_NAME).c_str(), 0600), 0);
+    std::filesystem::create_directories(dir + "/folder/" + BITBASE_LIBRARY_NAME);
     for (const Case& c : cases) {
         init_options();
         set_option("Bitbase Path", c.folder.c_str());

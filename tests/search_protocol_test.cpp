@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,13 +62,70 @@ std::vector<std::string> words_of(const std::string& line) {
     return ::testing::AssertionSuccess();
 }
 
-const std::regex PV_LINE(
-    R"(info multipv (\d+) depth (\d+) score (cp|mate) (-?\d+)( lowerbound| upperbound)? time \d+ nodes \d+ pv [a-h][1-8][a-h][1-8][nbrq]?( [a-h][1-8][a-h][1-8][nbrq]?)*)");
-const std::regex DEPTH_START(R"(info depth (\d+))");
-const std::regex DEPTH_END(R"(info depth (\d+) time \d+ nodes \d+ nps \d+)");
-const std::regex STATS(R"(info time \d+ nodes \d+ nps \d+)");
-const std::regex HASHFULL(R"(info hashfull \d+)");
-const std::regex CURRMOVE(R"(info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \d+)");
+bool is_number(const std::string& w) {
+    size_t i = w.size() > 1 && w[0] == '-' ? 1 : 0;
+    if (i == w.size()) return false;
+    for (; i < w.size(); i++)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+bool is_move_text(const std::string& w) {
+    if (w.size() != 4 && w.size() != 5) return false;
+    for (int i = 0; i < 4; i += 2)
+        if (w[i] < 'a' || w[i] > 'h' || w[i + 1] < '1' || w[i + 1] > '8') return false;
+    return w.size() == 4 || std::string("nbrq").find(w[4]) != std::string::npos;
+}
+
+// The line has the shape given word by word: "#" a number, "@" a move
+// text, "@*" one or more moves to the end, any other word itself. The
+// words in the "#" and "@" places go to fields.
+bool shaped(const std::string& line, const std::string& shape, std::vector<std::string>* fields = nullptr) {
+    std::vector<std::string> w = words_of(line), p = words_of(shape);
+    std::vector<std::string> found;
+    size_t i = 0;
+    for (size_t k = 0; k < p.size(); k++) {
+        if (p[k] == "@*") {
+            if (i == w.size()) return false;
+            for (; i < w.size(); i++)
+                if (!is_move_text(w[i])) return false;
+            continue;
+        }
+        if (i == w.size()) return false;
+        if (p[k] == "#" ? !is_number(w[i]) : p[k] == "@" ? !is_move_text(w[i]) : w[i] != p[k]) return false;
+        if (p[k] == "#" || p[k] == "@") found.push_back(w[i]);
+        i++;
+    }
+    if (i != w.size()) return false;
+    if (fields) *fields = found;
+    return true;
+}
+
+const char* const DEPTH_START = "info depth #";
+const char* const DEPTH_END = "info depth # time # nodes # nps #";
+const char* const STATS = "info time # nodes # nps #";
+const char* const HASHFULL = "info hashfull #";
+const char* const CURRMOVE = "info currmove @ currmovenumber #";
+
+// A principal-variation line, in any of its six forms.
+struct PvLine {
+    int multipv, depth;
+    std::string kind;  // "cp" or "mate"
+    int score;
+};
+
+bool pv_line(const std::string& line, PvLine* pv = nullptr) {
+    for (const char* kind : {"cp", "mate"})
+        for (const char* bound : {"", " lowerbound", " upperbound"}) {
+            std::vector<std::string> f;
+            if (!shaped(line, std::string("info multipv # depth # score ") + kind + " #" + bound + " time # nodes # pv @*",
+                        &f))
+                continue;
+            if (pv) *pv = PvLine{std::stoi(f[0]), std::stoi(f[1]), kind, std::stoi(f[2])};
+            return true;
+        }
+    return false;
+}
 
 // Runs one search to its best move; returns every line up to it.
 std::vector<std::string> search(EngineProcess& engine, const std::string& fen, const std::string& go,
@@ -85,9 +141,9 @@ std::vector<std::string> search(EngineProcess& engine, const std::string& fen, c
 // The last PV line's score, as "cp N" or "mate N".
 std::string last_score(const std::vector<std::string>& lines) {
     std::string score;
-    std::smatch m;
+    PvLine pv;
     for (const std::string& line : lines)
-        if (std::regex_match(line, m, PV_LINE)) score = m[3].str() + " " + m[4].str();
+        if (pv_line(line, &pv)) score = pv.kind + " " + std::to_string(pv.score);
     return score;
 }
 
@@ -101,32 +157,33 @@ TEST(SearchProtocol, DepthSearchPrintsItsLinesInOrder) {
     // statistics, the fill level and the best move.
     int depth = 0;
     bool in_depth = false;
-    std::smatch m;
+    std::vector<std::string> f;
+    PvLine pv;
     size_t i = 0;
     for (; i + 3 < lines.size(); i++) {
         const std::string& line = lines[i];
-        if (std::regex_match(line, m, DEPTH_END)) {
+        if (shaped(line, DEPTH_END, &f)) {
             EXPECT_TRUE(in_depth) << line;
-            EXPECT_EQ(std::stoi(m[1]), depth) << line;
+            EXPECT_EQ(std::stoi(f[0]), depth) << line;
             in_depth = false;
-        } else if (std::regex_match(line, m, DEPTH_START)) {
+        } else if (shaped(line, DEPTH_START, &f)) {
             EXPECT_FALSE(in_depth) << line;
-            EXPECT_EQ(std::stoi(m[1]), depth + 1) << line;
+            EXPECT_EQ(std::stoi(f[0]), depth + 1) << line;
             depth++;
             in_depth = true;
-        } else if (std::regex_match(line, m, PV_LINE)) {
+        } else if (pv_line(line, &pv)) {
             EXPECT_TRUE(in_depth) << line;
-            EXPECT_EQ(m[1].str(), "1");
-            EXPECT_EQ(std::stoi(m[2]), depth) << line;
+            EXPECT_EQ(pv.multipv, 1);
+            EXPECT_EQ(pv.depth, depth) << line;
         } else {
-            EXPECT_TRUE(std::regex_match(line, CURRMOVE) || std::regex_match(line, STATS)) << line;
+            EXPECT_TRUE(shaped(line, CURRMOVE) || shaped(line, STATS)) << line;
         }
     }
     EXPECT_EQ(depth, 3);
     EXPECT_FALSE(in_depth);
     size_t n = lines.size();
-    EXPECT_TRUE(std::regex_match(lines[n - 3], STATS)) << lines[n - 3];
-    EXPECT_TRUE(std::regex_match(lines[n - 2], HASHFULL)) << lines[n - 2];
+    EXPECT_TRUE(shaped(lines[n - 3], STATS)) << lines[n - 3];
+    EXPECT_TRUE(shaped(lines[n - 2], HASHFULL)) << lines[n - 2];
     EXPECT_EQ(words_of(lines[n - 1]).size(), 4u) << "a ponder move is expected: " << lines[n - 1];
     EXPECT_TRUE(legal_bestmove(lines[n - 1], START_FEN));
 }
@@ -229,9 +286,9 @@ TEST(SearchProtocol, FixedMoveTimeAndShortClocksAnswerInTime) {
 
 int deepest_depth(const std::vector<std::string>& lines) {
     int deepest = 0;
-    std::smatch m;
+    std::vector<std::string> f;
     for (const std::string& line : lines)
-        if (std::regex_match(line, m, DEPTH_END)) deepest = std::stoi(m[1]);
+        if (shaped(line, DEPTH_END, &f)) deepest = std::stoi(f[0]);
     return deepest;
 }
 
@@ -305,7 +362,7 @@ TEST(SearchProtocol, RootWithoutMovesAnswersTheNullMove) {
         engine.send("ucinewgame");
         std::vector<std::string> lines = search(engine, fen, "go depth 5");
         ASSERT_EQ(lines.size(), 3u);
-        EXPECT_TRUE(std::regex_match(lines[0], STATS)) << lines[0];
+        EXPECT_TRUE(shaped(lines[0], STATS)) << lines[0];
         EXPECT_EQ(lines[1], "info hashfull 0");
         EXPECT_EQ(lines[2], "bestmove 0000");
     }
@@ -336,11 +393,11 @@ TEST(SearchProtocol, MultiPvAtDepthOnePrintsOnlyInTheLastPass) {
         std::vector<std::string> lines = search(engine, c.fen, "go depth 1");
         std::vector<int> numbers;
         std::vector<int> values;
-        std::smatch m;
+        PvLine pv;
         for (const std::string& line : lines)
-            if (std::regex_match(line, m, PV_LINE)) {
-                numbers.push_back(std::stoi(m[1]));
-                values.push_back(m[3] == "cp" ? std::stoi(m[4]) : 0);
+            if (pv_line(line, &pv)) {
+                numbers.push_back(pv.multipv);
+                values.push_back(pv.kind == "cp" ? pv.score : 0);
             }
         ASSERT_FALSE(numbers.empty());
         ASSERT_EQ(numbers.size() % size_t(c.lines_shown), 0u);
@@ -429,9 +486,8 @@ TEST(SearchProtocol, BookMoveIsPlayedWithoutSearchingButNeverWhilePondering) {
     ASSERT_TRUE(engine.read_until_prefix("bestmove", best, &lines));
     ASSERT_GE(lines.size(), 4u);
     size_t n = lines.size();
-    EXPECT_TRUE(std::regex_match(lines[n - 4], std::regex(R"(info multipv 1 depth 1 score cp 1 time \d+ nodes 0 pv e2e4)")))
-        << lines[n - 4];
-    EXPECT_TRUE(std::regex_match(lines[n - 3], STATS)) << lines[n - 3];
+    EXPECT_TRUE(shaped(lines[n - 4], "info multipv 1 depth 1 score cp 1 time # nodes 0 pv e2e4")) << lines[n - 4];
+    EXPECT_TRUE(shaped(lines[n - 3], STATS)) << lines[n - 3];
     EXPECT_EQ(best, "bestmove e2e4");
 
     // Pondering searches even with the book on.

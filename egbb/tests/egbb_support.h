@@ -14,3 +14,8 @@
 // named ones; returns the folder with its trailing separator, "" on failure.
 std::string egbb_folder_with(std::initializer_list<const char*> names);
 void egbb_folder_remove(const std::string& folder);
+
+// Legal moves of a position of at most four men by the library's own rules,
+// or -1 when the position is impossible. Men use the probe's numbers, with 1
+// for the white king and 7 for the black king; squares are a1 = 0 .. h8 = 63.
+int egbb_legal_move_count(int side, int count, const int* pieces, const int* squares);

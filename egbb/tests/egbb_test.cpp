@@ -108,6 +108,9 @@ TEST(EgbbGenerator, KnownWonAndDrawnMaterials) {
             EXPECT_TRUE(legal == 0 ? !in_check(pos, BLACK) : captures > 0) << name << " " << i;
         }
     }
+    // Rook against rook is drawn unless a tactic wins a rook or mates at once.
+    Counts n = count_white_to_move(generated("krkr"));
+    EXPECT_GT(n.draws * 3, n.legal * 2);
 }
 
 // Index and decode agree: every position decoded from an index indexes back
@@ -139,6 +142,28 @@ std::string egbb_folder_with(std::initializer_list<const char*> names) {
     std::error_code error;
     std::filesystem::copy_file(EGBB_LIBRARY_PATH, folder + EGBB_LIBRARY_FILE, error);
     return error ? "" : folder;
+}
+
+int egbb_legal_move_count(int side, int count, const int* pieces, const int* squares) {
+    static const uint8_t TYPES[6] = {KING, QUEEN, ROOK, BISHOP, KNIGHT, PAWN};
+    EgPosition pos;
+    pos.count = count;
+    pos.side = side;
+    for (int i = 0; i < count; i++) {
+        int number = pieces[i];
+        pos.colour[i] = uint8_t(number >= 7 ? BLACK : WHITE);
+        pos.type[i] = TYPES[(number - 1) % 6];
+        pos.square[i] = uint8_t(squares[i]);
+    }
+    if (count < 2 || pos.type[0] != KING || pos.type[1] != KING || pos.colour[1] != BLACK) return -1;
+    if (!position_is_legal(pos)) return -1;
+    EgMove moves[MAX_EG_MOVES];
+    int legal = 0;
+    for (int i = 0, n = gen_eg_moves(pos, moves); i < n; i++) {
+        EgPosition child;
+        legal += make_eg_move(pos, moves[i], child);
+    }
+    return legal;
 }
 
 void egbb_folder_remove(const std::string& folder) {

@@ -10,6 +10,7 @@
 
 #include "bitbase/bitbase.h"
 #include "board/geometry.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "egbb_support.h"
 #include "platform/platform.h"
@@ -140,6 +141,48 @@ TEST_F(EngineEgbb, KpkRecognizerAgainstTheTables) {
     // A handful of misjudged wins is tolerable in a cheap rule set; many would not be.
     EXPECT_LT(wins_called_draws * 100, wins);
     library_unload(library);
+}
+
+// The library's own rules against the engine's move generator: the same
+// number of legal moves in random positions of up to four men, pawns and
+// promotions included (no castling rights, no en-passant square).
+TEST_F(EngineEgbb, LibraryRulesAgreeWithTheEngineMoveGenerator) {
+    const char* LETTERS = " KQRBNPkqrbnp";
+    uint64_t seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % uint64_t(n));
+    };
+    int compared = 0, differ = 0;
+    for (int tries = 0; tries < 200000 && compared < 20000; tries++) {
+        int count = 2 + next(3);
+        int pieces[4] = {1, 7, 0, 0}, squares[4];
+        for (int i = 2; i < count; i++) pieces[i] = next(2) ? 2 + next(5) : 8 + next(5);
+        for (int i = 0; i < count; i++) squares[i] = next(64);
+        int side = next(2);
+        int ours = egbb_legal_move_count(side, count, pieces, squares);
+        if (ours < 0) continue;
+        char board[64] = {};
+        for (int i = 0; i < count; i++) board[squares[i]] = LETTERS[pieces[i]];
+        std::string fen;
+        for (int rank = 7; rank >= 0; rank--) {
+            for (int file = 0, empty = 0; file < 8; file++) {
+                char c = board[rank * 8 + file];
+                if (!c) empty++;
+                if (empty && (c || file == 7)) fen += char('0' + empty), empty = 0;
+                if (c) fen += c;
+            }
+            if (rank) fen += '/';
+        }
+        fen += side ? " b - - 0 1" : " w - - 0 1";
+        Position pos = position_of(fen.c_str());
+        MoveList list;
+        gen_legal_moves(list, pos);
+        compared++;
+        if (list.count != ours && ++differ <= 5) ADD_FAILURE() << fen << ": " << ours << " here, " << list.count << " in the engine";
+    }
+    EXPECT_EQ(compared, 20000);
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ int bitbase_load(const char* path, int32_t cache_bytes) {
     probe_egbb = nullptr;
 
     // Step 3-4: load it; without both exports it does not count as loaded.
+    // A named pipe under the library's name would block the loader for ever.
+    if (path_is_special_file(name)) return 0;
     void* lib = library_load(name);
     if (!lib) return 0;
     LoadEgbbFn load = reinterpret_cast<LoadEgbbFn>(library_function(lib, "load_egbb_5men"));

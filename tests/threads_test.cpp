@@ -190,7 +190,8 @@ TEST(Threads, StopAndQuitWithEveryThreadOfTheEngine) {
     std::string best;
     ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
     auto waited = std::chrono::steady_clock::now() - stop_sent;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000);
+    // Generous: the suite runs many engines side by side.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 3000);
     EXPECT_TRUE(legal_bestmove(best, MIDDLEGAME));
 
     // "quit" during a search: exit status 0 and no best move.

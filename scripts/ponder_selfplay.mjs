@@ -6,7 +6,7 @@
 //
 //   node scripts/ponder_selfplay.mjs --engine PROG --chess-js FILE [--openings FILE]
 //        [--games N] [--tc BASE+INC] [--concurrency K] [--threads T] [--hash MB]
-//        [--log-dir DIR] [--json FILE]
+//        [--log-dir DIR] [--json FILE] [--trace FILE]
 //
 // FILE for --chess-js is the ES module of the chess.js rules library (the
 // match runner kept beside the project carries one); it judges legality and
@@ -37,6 +37,8 @@ const HASH = Number(option('--hash', '16'));
 const LOG_DIR = option('--log-dir', fs.mkdtempSync(path.join(os.tmpdir(), 'vormask-soak-')));
 const JSON_FILE = option('--json');
 const OPENINGS = option('--openings');
+const TRACE = option('--trace');  // every line but "info" lines, both ways, with times
+const trace = TRACE ? fs.createWriteStream(TRACE) : null;
 const MAX_PLIES = 400;      // then the game is scored a draw
 const MARGIN_MS = 100;      // an overdraft beyond this loses on time
 const STOP_GRACE_MS = 2000; // answer to "stop" before it counts as a hang
@@ -99,6 +101,7 @@ class Engine {
     for (const w of waiters) w();
   }
   remember(text) {
+    if (trace && !text.includes('< info')) trace.write(`${this.name} ${text}\n`);
     this.recent.push(text);
     if (this.recent.length > 30) this.recent.shift();
   }

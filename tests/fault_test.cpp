@@ -102,6 +102,8 @@ TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
          {"setoption name Bitbase Path value ./"}, nullptr},
         {"bitbase library is a folder", [](EngineProcess& e) { make_folder(e, "egbbso.so"); },
          {"setoption name Bitbase Path value ./"}, nullptr},
+        {"bitbase library is a named pipe", [](EngineProcess& e) { make_fifo(e, "egbbso.so"); },
+         {"setoption name Bitbase Path value ./"}, nullptr},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);

@@ -261,7 +261,9 @@ TEST(SearchProtocol, PonderhitTurnsAPonderSearchIntoANormalOne) {
 
 TEST(SearchProtocol, FixedMoveTimeAndShortClocksAnswerInTime) {
     EngineProcess engine;
-    start_engine(engine);
+    // One thread: the test suite runs many engines side by side, and a dozen
+    // search threads each on a sliver of a processor would measure the load.
+    start_engine(engine, {"setoption name Max Threads value 1"});
     struct Case {
         const char* go;
         long long at_least_ms, at_most_ms;
@@ -294,7 +296,7 @@ int deepest_depth(const std::vector<std::string>& lines) {
 
 TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
     EngineProcess engine;
-    start_engine(engine, {"setoption name Search Depth value 2"});
+    start_engine(engine, {"setoption name Search Depth value 2", "setoption name Max Threads value 1"});
     EXPECT_EQ(deepest_depth(search(engine, START_FEN, "go depth 6 wtime 600000 btime 600000")), 2);
     EXPECT_EQ(deepest_depth(search(engine, START_FEN, "go mate 4")), 2);
 

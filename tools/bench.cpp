@@ -8,6 +8,7 @@
 
 #include "board/geometry.h"
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "eval/params.h"
 #include "eval/pawns.h"
 #include "eval/pst.h"
@@ -88,9 +89,10 @@ int run_bench(int argc, char** argv) {
     set_option("Max Threads", thread_text);
     trans_resize();
     set_thread_count();
+    pawn_init();
+    eval_caches_init();
     pst_init();
     mobility_init();
-    pawn_init();
     create_workers();
     reset_search_state();
     // Output only; they do not change what is searched. No input is read.

@@ -49,7 +49,10 @@ double wall_clock_seconds() { return double(GetTickCount()) / 1000.0; }
 
 double cpu_clock_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-void* library_load(const char* file_name) { return reinterpret_cast<void*>(LoadLibraryA(file_name)); }
+void* library_load(const char* file_name) {
+    if (path_is_special_file(file_name)) return nullptr;
+    return reinterpret_cast<void*>(LoadLibraryA(file_name));
+}
 
 LibraryFunction library_function(void* library, const char* name) {
     if (!library) return nullptr;
@@ -102,7 +105,11 @@ double cpu_clock_seconds() {
     return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 0.000001;
 }
 
-void* library_load(const char* file_name) { return dlopen(file_name, RTLD_NOW); }
+void* library_load(const char* file_name) {
+    // Opening a named pipe would wait for a writer for ever.
+    if (path_is_special_file(file_name)) return nullptr;
+    return dlopen(file_name, RTLD_NOW);
+}
 
 LibraryFunction library_function(void* library, const char* name) {
     if (!library) return nullptr;

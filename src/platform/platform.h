@@ -15,7 +15,8 @@ double cpu_clock_seconds();
 
 // Shared libraries. A handle of nullptr means the library did not load; a
 // function of nullptr means the export was not found. Callers cast the
-// function to its real type.
+// function to its real type. A file name that names a folder, a device or
+// a named pipe is not loaded.
 using LibraryFunction = void (*)();
 void* library_load(const char* file_name);
 LibraryFunction library_function(void* library, const char* name);

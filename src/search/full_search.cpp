@@ -252,6 +252,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
                 params.null_move_reduction.store(reduction, std::memory_order_relaxed);
             NullMoveUndo saved;
             make_null_move(board, saved);
+            trans_prefetch(board.key);
             const int v = -full_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,
                                        -node_type, false, thread);
             unmake_null_move(board, saved);
@@ -342,6 +343,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
 
             MoveUndo undo;
             make_move(board, move, undo);
+            if (d > 0) trans_prefetch(board.key);
             int v;
             if (node_type == NODE_PV) {
                 if (best == VALUE_NONE) {

@@ -71,6 +71,19 @@ void trans_clear();
 void trans_new_search();
 
 bool trans_probe(uint64_t key, TransData& found);
+// Starts loading the cluster of key into the cache, so that a probe made a
+// little later does not wait for memory. Changes nothing.
+inline void trans_prefetch(uint64_t key) {
+#if defined(__GNUC__)
+    if (!trans_table.entries) return;
+    // A cluster starts on any slot, so it may straddle two cache lines.
+    const char* cluster = reinterpret_cast<const char*>(trans_table.entries + (uint32_t(key) & trans_table.mask));
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + 63);
+#else
+    (void)key;
+#endif
+}
 int trans_probe_move(uint64_t key);
 // value already in stored form (value_to_trans).
 void trans_store(uint64_t key, int move, int depth, int bound, int value);

@@ -253,9 +253,12 @@ bool generate_all(const char* folder, bool verbose) {
             }
             bytes += table_file_size(t, folder);
         }
-        if (verbose)
-            std::printf("%-5s %9u entries per side, longest mate %3d plies, %6.2f s\n", t.name,
-                        t.size, max_dtm, secs);
+        if (verbose) {
+            char longest[32] = "no mate";
+            if (max_dtm >= 0) std::snprintf(longest, sizeof longest, "longest mate %d plies", max_dtm);
+            std::printf("%-5s %9u entries per side, %-23s %6.2f s\n", t.name, t.size, longest, secs);
+            std::fflush(stdout);  // progress of a run that takes minutes
+        }
     }
     if (verbose) {
         double secs = std::chrono::duration<double>(clock::now() - start).count();

@@ -140,7 +140,8 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     if (trace) trace->blended = v;
 
     // Step 10: bishops of opposite colours.
-    if (m.flags & MAT_BISHOP_ENDING) {
+    // The piece-count test guards against an entry from a colliding slot.
+    if ((m.flags & MAT_BISHOP_ENDING) && pos.piece_list_size[0] == 2 && pos.piece_list_size[1] == 2) {
         const int wb = pos.piece_list[0][1], bb = pos.piece_list[1][1];
         const int wc = (((wb & 15) - 4) ^ ((wb >> 4) - 4)) & 1;
         const int bc = (((bb & 15) - 4) ^ ((bb >> 4) - 4)) & 1;
@@ -181,6 +182,8 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
             int bit = 0;
             while (!(files & (1 << bit))) bit++;
             const int file = bit + 4;
+            // A colliding cache entry can name a file without a pawn of c.
+            if (pos.pawn_file[c][file] == 0) continue;
 
             // Step 1: the most advanced pawn of the file.
             const int r = highest_row[pos.pawn_file[c][file]];

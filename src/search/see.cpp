@@ -105,6 +105,7 @@ int see_move(Move move, const Position& board) {
     const bool en_passant = move >= 0xC000;
     const int mover_code = promotion ? promotion_code(move) : board.square[from];
     const int us = colour_of(board.square[from]);
+    if (us < 0) return 0;  // no man on the origin square: nothing moves
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 

@@ -110,7 +110,7 @@ void propagate(Work& w, uint32_t entry, int ply) {
     uint32_t index = entry >> 1;
     int side = int(entry & 1), mover = side ^ 1;
     EgPosition pos, preds[MAX_EG_MOVES];
-    table_decode(t, index, side, pos);
+    table_decode(t, index, side, pos, false);  // resolved entries always hold a position
     int n = gen_eg_unmoves(pos, preds);
     UniqueIndices seen;
     bool lost = ply % 2 == 0;
@@ -253,9 +253,12 @@ bool generate_all(const char* folder, bool verbose) {
             }
             bytes += table_file_size(t, folder);
         }
-        if (verbose)
-            std::printf("%-5s %9u entries per side, longest mate %3d plies, %6.2f s\n", t.name,
-                        t.size, max_dtm, secs);
+        if (verbose) {
+            char longest[32] = "no mate";
+            if (max_dtm >= 0) std::snprintf(longest, sizeof longest, "longest mate %d plies", max_dtm);
+            std::printf("%-5s %9u entries per side, %-23s %6.2f s\n", t.name, t.size, longest, secs);
+            std::fflush(stdout);  // progress of a run that takes minutes
+        }
     }
     if (verbose) {
         double secs = std::chrono::duration<double>(clock::now() - start).count();

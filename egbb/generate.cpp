@@ -110,7 +110,7 @@ void propagate(Work& w, uint32_t entry, int ply) {
     uint32_t index = entry >> 1;
     int side = int(entry & 1), mover = side ^ 1;
     EgPosition pos, preds[MAX_EG_MOVES];
-    table_decode(t, index, side, pos);
+    table_decode(t, index, side, pos, false);  // resolved entries always hold a position
     int n = gen_eg_unmoves(pos, preds);
     UniqueIndices seen;
     bool lost = ply % 2 == 0;

@@ -1,6 +1,9 @@
 #include "search/trans.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#include "platform/platform.h"
 
 #include "shell/console.h"
 #include "shell/options.h"
@@ -69,14 +72,26 @@ uint64_t trans_slots_for(int64_t megabytes) {
 }
 
 void trans_allocate(int64_t megabytes) {
-    if (trans_table.entries != fallback_entries) std::free(trans_table.entries);
+    std::free(trans_table.allocation);
+    trans_table.allocation = nullptr;
     trans_table.entries = nullptr;
     // Halve the size until the allocation succeeds; the hash line shows
-    // the size really held.
+    // the size really held. The table starts on a large-page boundary, so
+    // that the system can back it with large pages.
+    const size_t page = large_page_size();
     uint64_t slots = trans_slots_for(megabytes);
     while (slots >= CLUSTER) {
-        trans_table.entries = static_cast<TransEntry*>(std::calloc(size_t(slots + 3), sizeof(TransEntry)));
-        if (trans_table.entries) break;
+        const size_t bytes = size_t(slots + 3) * sizeof(TransEntry);
+        trans_table.allocation = std::calloc(bytes + page, 1);
+        if (trans_table.allocation) {
+            uintptr_t start = reinterpret_cast<uintptr_t>(trans_table.allocation);
+            if (page) {
+                start = (start + page - 1) & ~uintptr_t(page - 1);
+                advise_large_pages(reinterpret_cast<void*>(start), bytes / page * page);
+            }
+            trans_table.entries = reinterpret_cast<TransEntry*>(start);
+            break;
+        }
         slots /= 2;
     }
     if (!trans_table.entries) {

@@ -33,7 +33,8 @@ struct TransEntry {
 };
 
 struct TransTable {
-    TransEntry* entries;
+    TransEntry* entries;  // inside allocation, on a large-page boundary when there are large pages
+    void* allocation;     // what calloc gave, for free
     uint32_t entry_count;  // 2^k + 3
     uint32_t mask;         // 2^k - 1
     int date;              // 0..15

@@ -74,7 +74,8 @@ class EnginePlay : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(EnginePlay, KeepsTheBestResult) {
     const PlayCase& c = GetParam();
-    std::string folder = egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material});
+    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material}));
+    const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
     const Table& t = tables[table_find(c.material)];
     // A spread of positions: long and short mates, or draws that can be thrown away.
@@ -141,7 +142,6 @@ TEST_P(EnginePlay, KeepsTheBestResult) {
         }
     }
     engine.send("quit");
-    egbb_folder_remove(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EnginePlay,

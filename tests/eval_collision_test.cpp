@@ -18,6 +18,12 @@ constexpr int CLEAN = 0, FORGED = 1;                   // thread slots of the ca
 
 class Collision : public EvalTest {
 protected:
+    // Past the whole-evaluation cache, so that every call probes the pawn
+    // and material slots.
+    int value(const Position& pos, int thread) {
+        EvalTrace trace;
+        return evaluate_traced(pos, FULL_ALPHA, FULL_BETA, thread, trace);
+    }
     void plant(const Position& pos, const PawnEntry& entry) {
         PawnTable& table = pawn_tables[FORGED];
         ASSERT_NE(table.entries, nullptr);
@@ -50,13 +56,13 @@ const char* const POSITIONS[] = {
 TEST_F(Collision, PassedFileWithoutAPawnIsSkipped) {
     for (const char* fen : POSITIONS) {
         const Position& pos = load(fen);
-        const int clean = evaluate(pos, FULL_ALPHA, FULL_BETA, CLEAN);
+        const int clean = value(pos, CLEAN);
         PawnEntry forged = pawn_compute(pos);
         for (int c = 0; c < 2; c++)
             for (int f = 4; f <= 11; f++)
                 if (pos.pawn_file[c][f] == 0) forged.passed_files[c] |= uint8_t(1 << (f - 4));
         plant(pos, forged);
-        EXPECT_EQ(evaluate(pos, FULL_ALPHA, FULL_BETA, FORGED), clean) << fen;
+        EXPECT_EQ(value(pos, FORGED), clean) << fen;
 
         int po[2], pe[2], clean_po[2], clean_pe[2];
         eval_passers(pos, forged, po, pe);
@@ -89,19 +95,19 @@ TEST_F(Collision, RecognizerForOtherMenIsIgnored) {
     for (const char* fen : POSITIONS) {
         const Position& pos = load(fen);
         const MaterialEntry fresh = material_compute(pos);
-        const int clean = evaluate(pos, FULL_ALPHA, FULL_BETA, CLEAN);
+        const int clean = value(pos, CLEAN);
         for (int code = REC_KK; code <= REC_KBKBP; code++) {
             if (code == fresh.recognizer) continue;
             MaterialEntry forged = fresh;
             forged.recognizer = uint8_t(code);
             plant(pos, forged);
-            EXPECT_EQ(evaluate(pos, FULL_ALPHA, FULL_BETA, FORGED), clean) << fen << " code " << code;
+            EXPECT_EQ(value(pos, FORGED), clean) << fen << " code " << code;
         }
         if (pos.piece_list_size[WHITE] == 2 && pos.piece_list_size[BLACK] == 2) continue;
         MaterialEntry forged = fresh;
         forged.flags |= MAT_BISHOP_ENDING;
         plant(pos, forged);
-        EXPECT_EQ(evaluate(pos, FULL_ALPHA, FULL_BETA, FORGED), clean) << fen << " bishop ending";
+        EXPECT_EQ(value(pos, FORGED), clean) << fen << " bishop ending";
     }
 }
 
@@ -115,7 +121,7 @@ TEST_F(Collision, HugeCacheSizesAreCapped) {
                  {int(EVAL_TABLE_MAX_SIZE) + 1, EVAL_TABLE_MAX_SIZE},
                  {int(EVAL_TABLE_MAX_SIZE) - 1, EVAL_TABLE_MAX_SIZE / 2}};
     const Position& pos = load("r3k3/1pp5/8/3P4/8/8/6PP/4K2R w - - 0 1");
-    const int clean = evaluate(pos, FULL_ALPHA, FULL_BETA, CLEAN);
+    const int clean = value(pos, CLEAN);
     for (const Case& c : cases) {
         params.pawn_table_size = params.material_table_size = c.requested;
         eval_caches_init();

@@ -368,6 +368,12 @@ TEST(SearchProtocol, RootWithoutMovesAnswersTheNullMove) {
         EXPECT_EQ(lines[1], "info hashfull 0");
         EXPECT_EQ(lines[2], "bestmove 0000");
     }
+    // Also right after a MultiPV search, whose lines must not be taken.
+    engine.send("setoption name MultiPV value 3");
+    search(engine, START_FEN, "go depth 3");
+    std::vector<std::string> lines = search(engine, "8/8/8/8/8/4k3/4p3/4K3 w - - 0 1", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove 0000");
 }
 
 TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {

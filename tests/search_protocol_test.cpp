@@ -429,6 +429,7 @@ TEST(SearchProtocol, MatesAreFoundAndShownInMoves) {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 4", "mate 1", "d1d8"},
         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "go depth 6", "mate 2", nullptr},
         {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", "go depth 6", "mate 2", nullptr},
+        {"7k/8/8/5K2/8/8/8/6R1 w - - 0 1", "go depth 8", "mate 3", nullptr},
         // Black's only move walks into the mate.
         {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", "go depth 6", "mate -1", "h8h7"},
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go depth 5", "mate 1", "h5f7"},

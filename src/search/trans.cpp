@@ -128,8 +128,8 @@ bool trans_probe(uint64_t key, TransData& found) {
     if (!trans_table.entries) return false;
     TransEntry* entry = cluster_of(key);
     for (int i = 0; i < CLUSTER; i++, entry++) {
-        if (entry->key.load(std::memory_order_relaxed) != key) continue;
         uint64_t d = entry->data.load(std::memory_order_relaxed);
+        if ((entry->key.load(std::memory_order_relaxed) ^ d) != key) continue;
         found.move = data_move(d);
         found.depth = data_depth(d);
         found.date = data_date_bound(d) >> 4;
@@ -150,8 +150,8 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
     const int date = trans_table.date;
     TransEntry* entry = cluster_of(key);
     for (int i = 0; i < CLUSTER; i++) {
-        if (entry[i].key.load(std::memory_order_relaxed) != key) continue;
         uint64_t d = entry[i].data.load(std::memory_order_relaxed);
+        if ((entry[i].key.load(std::memory_order_relaxed) ^ d) != key) continue;
         int old_date_bound = data_date_bound(d);
         if ((old_date_bound >> 4) != date) trans_table.filled.fetch_add(1, std::memory_order_relaxed);
         int old_move = data_move(d);
@@ -163,6 +163,7 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
             d = pack(move ? move : old_move, depth, date * 16 + bound, value);
         }
         entry[i].data.store(d, std::memory_order_relaxed);
+        entry[i].key.store(key ^ d, std::memory_order_relaxed);
         return;
     }
     // Replace the slot of greatest age, then shallowest, then weakest bound.
@@ -178,8 +179,9 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
     }
     uint64_t old = entry[best].data.load(std::memory_order_relaxed);
     if ((data_date_bound(old) >> 4) != date) trans_table.filled.fetch_add(1, std::memory_order_relaxed);
-    entry[best].key.store(key, std::memory_order_relaxed);
-    entry[best].data.store(pack(move, depth, date * 16 + bound, value), std::memory_order_relaxed);
+    const uint64_t d = pack(move, depth, date * 16 + bound, value);
+    entry[best].data.store(d, std::memory_order_relaxed);
+    entry[best].key.store(key ^ d, std::memory_order_relaxed);
 }
 
 int value_to_trans(int value, int height) {

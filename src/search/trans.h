@@ -1,9 +1,11 @@
 #pragma once
 // The shared transposition table: clusters of 4 slots of 16 bytes, probed
 // and stored by every search thread without a lock. Each slot is two 64-bit
-// words accessed with relaxed atomics, so a torn slot is possible but no
-// access is a data race; the search treats every entry as a hint and tests
-// its move for legality before playing it.
+// words accessed with relaxed atomics, so no access is a data race. The
+// first word holds the key XOR the data word: a slot half-written by another
+// thread (new data with the old key word, or the reverse) fails the key
+// check and reads as a miss, on 32-bit builds too. The search still treats
+// every entry as a hint and tests its move for legality before playing it.
 #include <atomic>
 #include <cstdint>
 
@@ -24,7 +26,7 @@ constexpr int BOUND_UPPER = 1;
 constexpr int BOUND_LOWER = 2;
 constexpr int BOUND_EXACT = 3;
 
-// One slot: `key`, then a data word holding, from the low bits, move (16),
+// One slot: `key` (the position key XOR `data`), then a data word holding, from the low bits, move (16),
 // depth (8, signed), date_bound (8: date in bits 4-7, bound in bits 0-1),
 // value (16, signed), reserved (16).
 struct TransEntry {

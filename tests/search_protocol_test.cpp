@@ -368,6 +368,12 @@ TEST(SearchProtocol, RootWithoutMovesAnswersTheNullMove) {
         EXPECT_EQ(lines[1], "info hashfull 0");
         EXPECT_EQ(lines[2], "bestmove 0000");
     }
+    // Also right after a MultiPV search, whose lines must not be taken.
+    engine.send("setoption name MultiPV value 3");
+    search(engine, START_FEN, "go depth 3");
+    std::vector<std::string> lines = search(engine, "8/8/8/8/8/4k3/4p3/4K3 w - - 0 1", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove 0000");
 }
 
 // A search can end on a later line than the first: MultiPV 3 stopping on a
@@ -459,6 +465,7 @@ TEST(SearchProtocol, MatesAreFoundAndShownInMoves) {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 4", "mate 1", "d1d8"},
         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "go depth 6", "mate 2", nullptr},
         {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", "go depth 6", "mate 2", nullptr},
+        {"7k/8/8/5K2/8/8/8/6R1 w - - 0 1", "go depth 8", "mate 3", nullptr},
         // Black's only move walks into the mate.
         {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", "go depth 6", "mate -1", "h8h7"},
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go depth 5", "mate 1", "h5f7"},

@@ -169,7 +169,13 @@ void handle_go(const char* line) {
     static GoCommand go;  // holds a move list: kept off the stack
     parse_go(line, game_position, go);
 
-    for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_thread_reset(i);
+    // The reset clears the best line at each thread's PV index; after a
+    // MultiPV search that would leave the master's first line from the last
+    // search, and a root without moves would then "play" it.
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+        search_threads[i].pv_index = 0;
+        search_thread_reset(i);
+    }
 
     GoLimits limits = compute_go_limits(go, game_position.turn == WHITE);
     search_limits.depth_limited = limits.depth_limited;

@@ -376,6 +376,42 @@ TEST(SearchProtocol, RootWithoutMovesAnswersTheNullMove) {
     EXPECT_EQ(lines.back(), "bestmove 0000");
 }
 
+// A search can end on a later line than the first: MultiPV 3 stopping on a
+// pass past the first, or a search that ran through its last depth. A root
+// without legal moves searched next must still answer the null move, never
+// the line the earlier search left behind.
+TEST(SearchProtocol, RootWithoutMovesAfterASearchEndedPastItsFirstLine) {
+    const std::string kings = "8/8/8/8/8/8/8/K6k w - - 0 1";
+    for (const char* fen : {
+             "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",  // checkmated
+             "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemated
+         }) {
+        SCOPED_TRACE(fen);
+        {
+            EngineProcess engine;
+            start_engine(engine, {"setoption name MultiPV value 3"});
+            search(engine, START_FEN, "go depth 2");
+            std::vector<std::string> lines = search(engine, fen, "go depth 3");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "bestmove 0000");
+        }
+        {
+            EngineProcess engine;
+            start_engine(engine);
+            engine.send("position fen " + kings);
+            engine.send("go infinite");
+            std::string found;
+            ASSERT_TRUE(engine.read_until_prefix("info depth 64 time", found, nullptr, 20000));
+            engine.send("stop");
+            ASSERT_TRUE(engine.read_until_prefix("bestmove", found, nullptr, 3000));
+            EXPECT_TRUE(legal_bestmove(found, kings));
+            std::vector<std::string> lines = search(engine, fen, "go depth 3");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "bestmove 0000");
+        }
+    }
+}
+
 TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
     EngineProcess engine;
     start_engine(engine);

@@ -57,7 +57,7 @@ TEST(TransSize, AllocationPrintsTheSizeHeld) {
     testing::internal::CaptureStdout();
     trans_allocate(8);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "hash: 8 MB\n");
+    EXPECT_EQ(out, "hash: 8 MB\n\n");  // the line, then an empty line
     EXPECT_EQ(trans_table.entry_count, 524291u);
     EXPECT_EQ(trans_table.mask, 524287u);
     // Every slot reads as empty: key 0, no move, depth -128, no bound.

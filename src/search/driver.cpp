@@ -82,7 +82,6 @@ void worker_deepening(int thread) {
         st.abortable = true;
         st.board = game_position;
         if (!run_pass(thread, depth)) return;
-        st.last_value = st.best_lines[0].value;
     }
 }
 

@@ -100,7 +100,7 @@ void trans_allocate(int64_t megabytes) {
     }
     trans_table.entry_count = uint32_t(slots + 3);
     trans_table.mask = uint32_t(slots - 1);
-    print_line("hash: %d MB", int(uint64_t(trans_table.entry_count) * 16 / MEGABYTE));
+    print_line("hash: %d MB\n", int(uint64_t(trans_table.entry_count) * 16 / MEGABYTE));
     // A table from calloc is all zeros, that is all empty slots.
     if (trans_table.entries == fallback_entries)
         trans_clear();

@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int windows[2][2] = {{-32768, 32768}, {32768, -32768}};
     reset_eval_params(params);
+    eval_cache_clear();
     for (const auto& w : windows) {
         const int v = evaluate(pos, w[0], w[1], 0);
         if (v < -EVAL_BOUND || v > EVAL_BOUND) abort();
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (count >= 16) return 0;
     params.use_king_attack = false;
     params.passed_pawn_bonus = 0;
+    eval_cache_clear();
     for (const auto& w : windows) {
         const int a = evaluate(pos, w[0], w[1], 0);
         const int b = evaluate(flipped, w[0], w[1], 1);

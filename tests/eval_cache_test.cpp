@@ -1,10 +1,12 @@
 // The evaluation cache returns exactly what a fresh evaluation returns, for
 // every window and whatever windows the position was evaluated with before.
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "eval_support.h"
+#include "params/reader.h"
 
 namespace {
 
@@ -57,6 +59,30 @@ TEST_F(EvalCache, FollowsTheLazySwitch) {
     EXPECT_NE(lazy, full);
     params.use_lazy_eval = false;
     EXPECT_EQ(evaluate(pos, 32768, -32768, 0), full);
+}
+
+}  // namespace
+
+namespace {
+
+// A re-read of the parameter file ("default", "random") must not leave
+// values cached under the old parameters.
+TEST_F(EvalCache, ReadingTheParameterFileForgetsCachedValues) {
+    const Position& pos = load("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    eval_caches_init();
+    params.use_lazy_eval = false;
+    const int before = evaluate(pos, -32768, 32768, 0);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fputs("use_rook_open_file 0\nuse_king_attack 0\nuse_pawn_shelter 0\n", file);
+    std::rewind(file);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(read_parameter_file(file));
+    testing::internal::GetCapturedStdout();
+    std::fclose(file);
+    const int after = fresh(pos, -32768, 32768);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(evaluate(pos, -32768, 32768, 0), after);
 }
 
 }  // namespace

@@ -306,6 +306,11 @@ int evaluate_traced(const Position& pos, int alpha, int beta, int thread, EvalTr
     return evaluate_impl(pos, alpha, beta, thread, &trace, nullptr);
 }
 
+void eval_cache_clear() {
+    for (EvalCache& cache : eval_caches)
+        if (cache.entries) std::memset(cache.entries, 0, EVAL_CACHE_SIZE * sizeof(EvalCacheEntry));
+}
+
 void eval_caches_init() {
     pawn_table_init();
     material_table_init();

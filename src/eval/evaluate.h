@@ -14,6 +14,10 @@ int evaluate(const Position& pos, int alpha, int beta, int thread);
 // Start-up step after the parameter file is read: the per-thread pawn and
 // material caches. Later re-reads of the file do not resize them.
 void eval_caches_init();
+// Forgets every cached whole evaluation. Call it whenever the parameters
+// change (the whole-evaluation cache holds values, not inputs); no search
+// may be running.
+void eval_cache_clear();
 
 // Passed pawns: per-colour opening and endgame sums, before their weight.
 void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe[2]);

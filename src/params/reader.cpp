@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "eval/evaluate.h"
 #include "eval/params.h"
 #include "platform/platform.h"
 
@@ -325,6 +326,8 @@ bool read_parameter_file(std::FILE* file) {
         line[len] = '\0';
         apply_parameter_line(line);
     }
+    // Evaluations cached under the old values would outlive them.
+    eval_cache_clear();
     return true;
 }
 

@@ -23,12 +23,26 @@ struct Work {
 
 uint8_t code_of_dtm(int dtm) { return uint8_t(dtm + 1); }
 
-int add_unique(uint32_t* list, int n, uint32_t v) {
-    for (int i = 0; i < n; i++)
-        if (list[i] == v) return n;
-    list[n] = v;
-    return n + 1;
-}
+// The distinct indices of one position's moves or unmoves. Symmetric images
+// can make two of them equal, rarely; a 256-bit filter spares the search of
+// the list for all the others.
+struct UniqueIndices {
+    uint64_t filter[4] = {0, 0, 0, 0};
+    int count = 0;
+    uint32_t list[MAX_EG_MOVES];
+
+    bool insert(uint32_t v) {
+        uint32_t h = (v * 2654435761u) >> 24;
+        uint64_t bit = 1ULL << (h & 63);
+        if (filter[h >> 6] & bit) {
+            for (int i = 0; i < count; i++)
+                if (list[i] == v) return false;
+        }
+        filter[h >> 6] |= bit;
+        list[count++] = v;
+        return true;
+    }
+};
 
 bool same_material(const EgPosition& a, const EgPosition& b) {
     if (a.count != b.count) return false;
@@ -41,14 +55,14 @@ bool same_material(const EgPosition& a, const EgPosition& b) {
 void initialise(Work& w) {
     Table& t = *w.t;
     EgMove moves[MAX_EG_MOVES];
-    uint32_t children[MAX_EG_MOVES];
     for (int side = 0; side < 2; side++) {
         uint8_t* val = t.data[side];
         for (uint32_t index = 0; index < t.size; index++) {
             EgPosition pos;
             if (!table_decode(t, index, side, pos)) { val[index] = CODE_ILLEGAL; continue; }
             val[index] = CODE_UNKNOWN;
-            int n = gen_eg_moves(pos, moves), inside = 0;
+            int n = gen_eg_moves(pos, moves);
+            UniqueIndices children;
             bool any = false;
             uint8_t best_exit = EXIT_NONE;
             for (int i = 0; i < n; i++) {
@@ -57,7 +71,7 @@ void initialise(Work& w) {
                 any = true;
                 if (same_material(pos, child)) {
                     bool valid;
-                    inside = add_unique(children, inside, table_index(t, child, valid));
+                    children.insert(table_index(t, child, valid));
                     continue;
                 }
                 uint8_t c = probe_code(child);
@@ -69,6 +83,7 @@ void initialise(Work& w) {
                 if (best_exit == EXIT_NONE || code_rank(v) > code_rank(best_exit)) best_exit = v;
             }
             uint32_t entry = index * 2 + uint32_t(side);
+            int inside = children.count;
             w.count[side][index] = uint8_t(inside);
             w.exit[side][index] = best_exit;
             if (!any) {
@@ -95,18 +110,15 @@ void propagate(Work& w, uint32_t entry, int ply) {
     uint32_t index = entry >> 1;
     int side = int(entry & 1), mover = side ^ 1;
     EgPosition pos, preds[MAX_EG_MOVES];
-    table_decode(t, index, side, pos);
+    table_decode(t, index, side, pos, false);  // resolved entries always hold a position
     int n = gen_eg_unmoves(pos, preds);
-    uint32_t seen[MAX_EG_MOVES];
-    int unique = 0;
+    UniqueIndices seen;
     bool lost = ply % 2 == 0;
     for (int i = 0; i < n; i++) {
         bool valid;
         uint32_t p = table_index(t, preds[i], valid);
         if (!valid) continue;
-        int before = unique;
-        unique = add_unique(seen, unique, p);
-        if (unique == before) continue;
+        if (!seen.insert(p)) continue;
         uint8_t& val = t.data[mover][p];
         if (val != CODE_UNKNOWN) continue;
         if (lost) {
@@ -241,9 +253,12 @@ bool generate_all(const char* folder, bool verbose) {
             }
             bytes += table_file_size(t, folder);
         }
-        if (verbose)
-            std::printf("%-5s %9u entries per side, longest mate %3d plies, %6.2f s\n", t.name,
-                        t.size, max_dtm, secs);
+        if (verbose) {
+            char longest[32] = "no mate";
+            if (max_dtm >= 0) std::snprintf(longest, sizeof longest, "longest mate %d plies", max_dtm);
+            std::printf("%-5s %9u entries per side, %-23s %6.2f s\n", t.name, t.size, longest, secs);
+            std::fflush(stdout);  // progress of a run that takes minutes
+        }
     }
     if (verbose) {
         double secs = std::chrono::duration<double>(clock::now() - start).count();

@@ -244,7 +244,7 @@ uint32_t table_index(const Table& t, const EgPosition& pos, bool& valid) {
     return index;
 }
 
-bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos) {
+bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos, bool check) {
     uint32_t rest = index;
     pos.count = t.men + 2;
     pos.side = side;
@@ -259,6 +259,7 @@ bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos) {
     if (rest >= uint32_t(t.pawns ? KK_PAWN : KK_PLAIN)) return false;
     const uint8_t* pair = t.pawns ? ix.pawn_pairs[rest] : ix.plain_pairs[rest];
     for (int k = 0; k < 2; k++) pos.type[k] = KING, pos.colour[k] = uint8_t(k), pos.square[k] = pair[k];
+    if (!check) return true;
     if (!position_is_legal(pos)) return false;
     bool valid;
     return table_index(t, pos, valid) == index && valid;

@@ -63,7 +63,8 @@ bool position_for_table(const EgPosition& pos, int table, bool swap_colours, EgP
 // pos must already be in table order (men 2.. as in the table).
 uint32_t table_index(const Table& t, const EgPosition& pos, bool& valid);
 // The canonical position of an index; false for entries that hold no position.
-bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos);
+// Without check, the index must be known to hold one.
+bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos, bool check = true);
 
 // The value code of any position of at most four men for its side to move.
 // Sides not held are found by trying every move; missing tables give

@@ -147,7 +147,9 @@ void fresh_engine_state() {
     set_option("Hash", "8");
     set_option("Dynamic Hash", "false");
     log_enabled = false;
-    apply_go_options();
+    go_search_depth = 0;  // working copies as at start-up, whatever the table says
+    go_search_time = 0;
+    go_ponder = false;
     set_thread_count();
     book_open();
     reset_eval_params(params);

@@ -12,6 +12,7 @@
 #include "search/driver.h"
 #include "search/thread.h"
 #include "shell/go.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -146,6 +147,49 @@ TEST_F(GoLine, TimeBudget) {
         EXPECT_NEAR(limits.time_limit_2, c.limit_2, 1e-9);
         EXPECT_EQ(limits.infinite, c.infinite);
     }
+}
+
+// Each setoption takes the working copy of the option it names and of no
+// other: the table holds "Ponder" true (its default), "Search Depth" 7 and
+// "Search Time" 3, stored without side effects, and one setoption at a time
+// must move only its own copy.
+TEST_F(GoLine, SetoptionTakesOnlyTheWorkingCopyItNames) {
+    struct Case {
+        const char* line;
+        int search_depth, search_time;
+        bool ponder;
+    } cases[] = {
+        {"setoption name Search Depth value 0", 0, 0, false},
+        {"setoption name Search Time value 0", 0, 0, false},
+        {"setoption name search depth value 7", 7, 0, false},
+        {"setoption name SEARCH TIME value 3", 0, 3, false},
+        {"setoption name Ponder value true", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        init_options();
+        set_option("Search Depth", "7");
+        set_option("Search Time", "3");
+        handle_setoption(c.line);
+        EXPECT_EQ(go_search_depth, c.search_depth);
+        EXPECT_EQ(go_search_time, c.search_time);
+        EXPECT_EQ(go_ponder, c.ponder);
+    }
+    init_options();
+
+    // The go limits: "Search Depth" 0 leaves the 1.25 ponder factor off
+    // although "Ponder" is announced as true; a "Ponder" setoption turns it on.
+    SetUp();
+    handle_setoption("setoption name Search Depth value 0");
+    parse_go("go wtime 60000 winc 0", pos, go);
+    GoLimits limits = compute_go_limits(go, true);
+    EXPECT_FALSE(limits.depth_limited);
+    EXPECT_NEAR(limits.time_limit_1, 56.0 / 30, 1e-9);
+    handle_setoption("setoption name Ponder value true");
+    limits = compute_go_limits(go, true);
+    EXPECT_NEAR(limits.time_limit_1, 56.0 / 30 * 1.25, 1e-9);
+    init_options();
 }
 
 TEST(Driver, MateDisplayCountsMovesNotPlies) {

@@ -166,9 +166,9 @@ TEST(Faults, HashTableLargerThanTheAddressSpace) {
         engine.send("setoption name Max Threads value 16");
         engine.send("setoption name Hash value 1024");
         std::vector<std::string> lines = lines_until_ready(engine);
-        ASSERT_EQ(lines.size(), 3u);  // two hash lines and readyok
+        ASSERT_EQ(lines.size(), 5u);  // two hash lines, each with its empty line, and readyok
         int held = 0;
-        ASSERT_EQ(std::sscanf(lines[1].c_str(), "hash: %d MB", &held), 1) << lines[1];
+        ASSERT_EQ(std::sscanf(lines[2].c_str(), "hash: %d MB", &held), 1) << lines[2];
         EXPECT_GE(held, 8);
         EXPECT_LT(uint64_t(held), megabytes);
         play_checked(engine);

@@ -97,9 +97,11 @@ TEST(Protocol, SetoptionShowsInTheNextUciReply) {
     engine.send("uci");
     std::vector<std::string> lines;
     ASSERT_TRUE(engine.read_until("uciok", lines));
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "hash: 64 MB");  // Dynamic Hash is on: the size stays
-    lines.erase(lines.begin());
+    ASSERT_GE(lines.size(), 2u);
+    // Dynamic Hash is on: the size stays.
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2),
+              (std::vector<std::string>{"hash: 64 MB", ""}));
+    lines.erase(lines.begin(), lines.begin() + 2);
     EXPECT_EQ(lines, uci_reply(options_with({
                          {4, "option name Book Path type string default My Books/Main Line.bin"},
                          {8, "option name Hash type spin default 128 min 8 max 1024"},
@@ -114,7 +116,10 @@ TEST(Protocol, HashOptionsResizeTheTable) {
     EngineProcess engine;
     std::vector<std::string> startup;
     start_and_settle(engine, &startup);
-    EXPECT_NE(std::find(startup.begin(), startup.end(), "hash: 64 MB"), startup.end());
+    auto hash_line = std::find(startup.begin(), startup.end(), "hash: 64 MB");
+    ASSERT_NE(hash_line, startup.end());
+    ASSERT_NE(hash_line + 1, startup.end());
+    EXPECT_EQ(*(hash_line + 1), "");  // the hash line is followed by an empty line
     struct Step {
         const char* line;
         const char* reply;
@@ -133,7 +138,7 @@ TEST(Protocol, HashOptionsResizeTheTable) {
         std::vector<std::string> lines;
         // A gigabyte table takes a while to clear in a sanitizer build.
         ASSERT_TRUE(engine.read_until("readyok", lines, 120000)) << step.line;
-        EXPECT_EQ(lines, (std::vector<std::string>{step.reply, "readyok"})) << step.line;
+        EXPECT_EQ(lines, (std::vector<std::string>{step.reply, "", "readyok"})) << step.line;
     }
 }
 

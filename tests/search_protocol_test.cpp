@@ -261,7 +261,9 @@ TEST(SearchProtocol, PonderhitTurnsAPonderSearchIntoANormalOne) {
 
 TEST(SearchProtocol, FixedMoveTimeAndShortClocksAnswerInTime) {
     EngineProcess engine;
-    start_engine(engine);
+    // One thread: the test suite runs many engines side by side, and a dozen
+    // search threads each on a sliver of a processor would measure the load.
+    start_engine(engine, {"setoption name Max Threads value 1"});
     struct Case {
         const char* go;
         long long at_least_ms, at_most_ms;
@@ -294,7 +296,7 @@ int deepest_depth(const std::vector<std::string>& lines) {
 
 TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
     EngineProcess engine;
-    start_engine(engine, {"setoption name Search Depth value 2"});
+    start_engine(engine, {"setoption name Search Depth value 2", "setoption name Max Threads value 1"});
     EXPECT_EQ(deepest_depth(search(engine, START_FEN, "go depth 6 wtime 600000 btime 600000")), 2);
     EXPECT_EQ(deepest_depth(search(engine, START_FEN, "go mate 4")), 2);
 
@@ -366,6 +368,48 @@ TEST(SearchProtocol, RootWithoutMovesAnswersTheNullMove) {
         EXPECT_EQ(lines[1], "info hashfull 0");
         EXPECT_EQ(lines[2], "bestmove 0000");
     }
+    // Also right after a MultiPV search, whose lines must not be taken.
+    engine.send("setoption name MultiPV value 3");
+    search(engine, START_FEN, "go depth 3");
+    std::vector<std::string> lines = search(engine, "8/8/8/8/8/4k3/4p3/4K3 w - - 0 1", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove 0000");
+}
+
+// A search can end on a later line than the first: MultiPV 3 stopping on a
+// pass past the first, or a search that ran through its last depth. A root
+// without legal moves searched next must still answer the null move, never
+// the line the earlier search left behind.
+TEST(SearchProtocol, RootWithoutMovesAfterASearchEndedPastItsFirstLine) {
+    const std::string kings = "8/8/8/8/8/8/8/K6k w - - 0 1";
+    for (const char* fen : {
+             "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",  // checkmated
+             "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemated
+         }) {
+        SCOPED_TRACE(fen);
+        {
+            EngineProcess engine;
+            start_engine(engine, {"setoption name MultiPV value 3"});
+            search(engine, START_FEN, "go depth 2");
+            std::vector<std::string> lines = search(engine, fen, "go depth 3");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "bestmove 0000");
+        }
+        {
+            EngineProcess engine;
+            start_engine(engine);
+            engine.send("position fen " + kings);
+            engine.send("go infinite");
+            std::string found;
+            ASSERT_TRUE(engine.read_until_prefix("info depth 64 time", found, nullptr, 20000));
+            engine.send("stop");
+            ASSERT_TRUE(engine.read_until_prefix("bestmove", found, nullptr, 3000));
+            EXPECT_TRUE(legal_bestmove(found, kings));
+            std::vector<std::string> lines = search(engine, fen, "go depth 3");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "bestmove 0000");
+        }
+    }
 }
 
 TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
@@ -421,6 +465,7 @@ TEST(SearchProtocol, MatesAreFoundAndShownInMoves) {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 4", "mate 1", "d1d8"},
         {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "go depth 6", "mate 2", nullptr},
         {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", "go depth 6", "mate 2", nullptr},
+        {"7k/8/8/5K2/8/8/8/6R1 w - - 0 1", "go depth 8", "mate 3", nullptr},
         // Black's only move walks into the mate.
         {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", "go depth 6", "mate -1", "h8h7"},
         {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go depth 5", "mate 1", "h5f7"},

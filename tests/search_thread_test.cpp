@@ -59,7 +59,7 @@ TEST(SearchThreadPoll, WorkerAbortsWithinOneInterval) {
     st.poll_countdown = INT_MAX;
 }
 
-TEST(SearchThreadReset, ClearsCountersFlagsAndTheCurrentLine) {
+TEST(SearchThreadReset, ClearsCountersFlagsTheCurrentAndTheFirstLine) {
     search_test_setup();
     SearchThread& st = search_threads[TEST_THREAD];
     st.pv_index = 2;
@@ -67,6 +67,8 @@ TEST(SearchThreadReset, ClearsCountersFlagsAndTheCurrentLine) {
     st.best_lines[2].depth = 9;
     st.best_lines[2].pv[0] = 123;
     st.best_lines[0].move = 77;
+    st.best_lines[0].pv[0] = 77;
+    st.best_lines[1].move = 66;
     st.nodes.store(55);
     st.bad_1 = st.easy = st.stop_now = st.abortable = true;
     st.finished.store(true);
@@ -74,7 +76,11 @@ TEST(SearchThreadReset, ClearsCountersFlagsAndTheCurrentLine) {
     EXPECT_EQ(st.best_lines[2].move, 0);
     EXPECT_EQ(st.best_lines[2].depth, 0);
     EXPECT_EQ(st.best_lines[2].pv[0], 0);
-    EXPECT_EQ(st.best_lines[0].move, 77);  // only the line at pv_index
+    // The first line too, so that a root without moves has no stale move;
+    // the other lines are left as they are.
+    EXPECT_EQ(st.best_lines[0].move, 0);
+    EXPECT_EQ(st.best_lines[0].pv[0], 0);
+    EXPECT_EQ(st.best_lines[1].move, 66);
     EXPECT_EQ(st.nodes.load(), 0u);
     EXPECT_FALSE(st.bad_1 || st.easy || st.stop_now || st.abortable || st.finished.load());
     st.pv_index = 0;

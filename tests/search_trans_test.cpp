@@ -57,7 +57,7 @@ TEST(TransSize, AllocationPrintsTheSizeHeld) {
     testing::internal::CaptureStdout();
     trans_allocate(8);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "hash: 8 MB\n");
+    EXPECT_EQ(out, "hash: 8 MB\n\n");  // the line, then an empty line
     EXPECT_EQ(trans_table.entry_count, 524291u);
     EXPECT_EQ(trans_table.mask, 524287u);
     // Every slot reads as empty: key 0, no move, depth -128, no bound.
@@ -102,6 +102,34 @@ TEST_F(TransStore, ProbeReturnsWhatWasStored) {
     EXPECT_FALSE(trans_probe(key(1), miss));
 }
 
+TEST_F(TransStore, HalfWrittenSlotReadsAsAMiss) {
+    // Another thread may have written one word of a slot but not yet the
+    // other: new data under the old key word, or a new key word over the old
+    // data. Neither mix may pass the key check.
+    trans_store(key(0), 0x1234, 7, BOUND_LOWER, -1234);
+    trans_store(key(1), 0x0567, 9, BOUND_EXACT, 55);
+    TransEntry* cluster = trans_table.entries + 100;
+    auto slot_of = [&](uint64_t k) {
+        for (int i = 0; i < 4; i++)
+            if ((cluster[i].key.load() ^ cluster[i].data.load()) == k) return i;
+        return -1;
+    };
+    const int a = slot_of(key(0)), b = slot_of(key(1));
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    const uint64_t a_key = cluster[a].key.load(), a_data = cluster[a].data.load();
+    const uint64_t b_key = cluster[b].key.load(), b_data = cluster[b].data.load();
+    TransData d;
+    cluster[a].data.store(b_data);  // new data, old key word
+    EXPECT_FALSE(trans_probe(key(0), d));
+    cluster[a].key.store(b_key);  // both words now belong to key(1)
+    EXPECT_EQ(probe(key(1)).move, 0x0567);
+    cluster[a].data.store(a_data);  // new key word, old data
+    EXPECT_FALSE(trans_probe(key(0), d));
+    cluster[a].key.store(a_key);
+    EXPECT_EQ(probe(key(0)).move, 0x1234);
+}
+
 TEST_F(TransStore, ShallowestSlotOfTheClusterIsReplaced) {
     const int depths[4] = {5, 2, 7, 2};
     for (int i = 0; i < 4; i++) trans_store(key(i), 100 + i, depths[i], BOUND_EXACT, i);
@@ -110,7 +138,7 @@ TEST_F(TransStore, ShallowestSlotOfTheClusterIsReplaced) {
     EXPECT_FALSE(trans_probe(key(1), d));  // the first slot of depth 2
     EXPECT_TRUE(trans_probe(key(3), d));
     EXPECT_EQ(probe(key(4)).move, 104);
-    EXPECT_EQ(trans_table.entries[101].key.load(), key(4));
+    EXPECT_EQ(trans_table.entries[101].key.load() ^ trans_table.entries[101].data.load(), key(4));
 }
 
 TEST_F(TransStore, WeakerBoundGoesFirstAtEqualDepth) {

@@ -233,7 +233,7 @@ TEST(CommandTable, EachStateActsOrDrops) {
         {IDLE, "isready", "readyok\n", "64"},
         {SEARCHING, "isready", "readyok\n", "64"},
         {OWED, "isready", "readyok\n", "64"},
-        {IDLE, "setoption name Hash value 32", "hash: 64 MB\n", "32"},
+        {IDLE, "setoption name Hash value 32", "hash: 64 MB\n\n", "32"},
         {SEARCHING, "setoption name Hash value 32", "", "64"},
         {OWED, "setoption name Hash value 32", "", "64"},
         {SEARCHING, "debug on", "", "64"},

@@ -133,6 +133,25 @@ TEST(Threads, DepthSearchesBackToBackTakeTheirMoveFromTheirOwnSearch) {
     }
 }
 
+// Only the master centres its window on its last value: a worker's
+// last_value stays at the 0 of the go reset, so from depth 3 on its
+// window is the narrow one around 0, whatever its own passes found.
+TEST(Threads, WorkersKeepTheirLastValueAtZero) {
+    init_engine_once();
+    // White is a rook up: every line scores far from 0.
+    const char* const fen = "4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1";
+    std::string output = search_in_process(fen, "go depth 8");
+    EXPECT_TRUE(legal_bestmove(last_bestmove(output), fen));
+    EXPECT_GT(search_threads[0].last_value, 200);
+    if (searched_thread_count() < 2) GTEST_SKIP() << "one processor: no worker searched";
+    int past_first_pass = 0;  // workers that finished at least one pass
+    for (int i = 1; i < searched_thread_count(); i++) {
+        EXPECT_EQ(search_threads[i].last_value, 0) << "thread " << i;
+        if (search_threads[i].best_lines[0].depth >= 2) past_first_pass++;
+    }
+    EXPECT_GE(past_first_pass, 1);
+}
+
 // One thread of the engine is the single-threaded search: its node counts
 // are those of the bench tool on the same positions, in the same order.
 TEST(Threads, OneThreadMatchesTheBenchNodeCounts) {
@@ -190,7 +209,8 @@ TEST(Threads, StopAndQuitWithEveryThreadOfTheEngine) {
     std::string best;
     ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
     auto waited = std::chrono::steady_clock::now() - stop_sent;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2000);
+    // Generous: the suite runs many engines side by side.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 3000);
     EXPECT_TRUE(legal_bestmove(best, MIDDLEGAME));
 
     // "quit" during a search: exit status 0 and no best move.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "generate.h"
@@ -20,6 +21,8 @@ int run_bitbases(int argc, char** argv) {
         return 2;
     }
     bool verify = argc > 2 && std::strcmp(argv[2], "--verify") == 0;
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);  // an existing folder is fine
     if (!generate_all(argv[1], true)) return 1;
     if (!verify) return 0;
     size_t faults = 0;

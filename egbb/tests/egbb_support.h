@@ -3,6 +3,7 @@
 // copy of the library, as the engine's "Bitbase Path" would name it.
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #define EGBB_LIBRARY_FILE "egbbdll.dll"
@@ -19,3 +20,12 @@ void egbb_folder_remove(const std::string& folder);
 // or -1 when the position is impossible. Men use the probe's numbers, with 1
 // for the white king and 7 for the black king; squares are a1 = 0 .. h8 = 63.
 int egbb_legal_move_count(int side, int count, const int* pieces, const int* squares);
+
+// Removes its folder when it goes out of scope, failed assertions included.
+struct ScopedEgbbFolder {
+    std::string path;
+    explicit ScopedEgbbFolder(std::string p) : path(std::move(p)) {}
+    ~ScopedEgbbFolder() { egbb_folder_remove(path); }
+    ScopedEgbbFolder(const ScopedEgbbFolder&) = delete;
+    ScopedEgbbFolder& operator=(const ScopedEgbbFolder&) = delete;
+};

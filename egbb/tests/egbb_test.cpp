@@ -137,11 +137,14 @@ std::string egbb_folder_with(std::initializer_list<const char*> names) {
     char dir_template[] = "/tmp/egbb_test_XXXXXX";
     if (!mkdtemp(dir_template)) return "";
     std::string folder = std::string(dir_template) + "/";
+    bool ok = true;
     for (const char* name : names)
-        if (!generate_table(name) || !write_table(table_find(name), folder.c_str())) return "";
+        ok = ok && generate_table(name) && write_table(table_find(name), folder.c_str());
     std::error_code error;
-    std::filesystem::copy_file(EGBB_LIBRARY_PATH, folder + EGBB_LIBRARY_FILE, error);
-    return error ? "" : folder;
+    if (ok) std::filesystem::copy_file(EGBB_LIBRARY_PATH, folder + EGBB_LIBRARY_FILE, error);
+    if (ok && !error) return folder;
+    egbb_folder_remove(folder);
+    return "";
 }
 
 int egbb_legal_move_count(int side, int count, const int* pieces, const int* squares) {
@@ -330,7 +333,8 @@ TEST_F(EgbbLibrary, ConcurrentProbesAgree) {
 // Table files are outside input: damaged or cut files are refused or read
 // without touching memory outside what was allocated.
 TEST_F(EgbbLibrary, DamagedFilesAreNeverReadOutOfBounds) {
-    std::string damaged = egbb_folder_with({});
+    ScopedEgbbFolder scoped(egbb_folder_with({}));
+    const std::string& damaged = scoped.path;
     ASSERT_FALSE(damaged.empty());
     FILE* f = std::fopen((folder + "kqk.vbb").c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -363,7 +367,6 @@ TEST_F(EgbbLibrary, DamagedFilesAreNeverReadOutOfBounds) {
                 EXPECT_TRUE(v == 99999 || (v > -29744 && v < 29744)) << d.what << " " << v;
             }
     }
-    egbb_folder_remove(damaged);
 }
 
 // The library holds one side to move of a four-man table and answers the
@@ -372,7 +375,8 @@ TEST_F(EgbbLibrary, DamagedFilesAreNeverReadOutOfBounds) {
 class EgbbOneSided : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EgbbOneSided, AnswersLikeTheFullTable) {
-    std::string folder = egbb_folder_with({"kqk", "krk", "kbk", "knk", GetParam()});
+    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", GetParam()}));
+    const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
     void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
     ASSERT_NE(handle, nullptr);
@@ -404,7 +408,6 @@ TEST_P(EgbbOneSided, AnswersLikeTheFullTable) {
     EXPECT_GT(compared, 10000u);
     EXPECT_EQ(wrong, 0u);
     dlclose(handle);
-    egbb_folder_remove(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Materials, EgbbOneSided, ::testing::Values("kqkr", "krkr"),

@@ -1,7 +1,8 @@
 // The engine, run as a child process with the library and its tables in its
 // "Bitbase Path", plays four-man endings: from won positions every move it
 // chooses keeps the shortest mate, from drawn positions it never steps into
-// a loss. The tables generated in this process judge its moves.
+// a loss (with the pawn or against it). The tables generated in this process
+// judge its moves.
 
 #include <gtest/gtest.h>
 
@@ -65,14 +66,16 @@ bool some_move_loses(const EgPosition& pos) {
 
 struct PlayCase {
     const char* material;
-    bool wins;  // won positions of White to move; otherwise drawn ones with a losing move
+    bool wins;  // won positions; otherwise drawn ones with a losing move
+    int side;   // the engine's side, to move in those positions
 };
 
 class EnginePlay : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(EnginePlay, KeepsTheBestResult) {
     const PlayCase& c = GetParam();
-    std::string folder = egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material});
+    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material}));
+    const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
     const Table& t = tables[table_find(c.material)];
     // A spread of positions: long and short mates, or draws that can be thrown away.
@@ -82,9 +85,9 @@ TEST_P(EnginePlay, KeepsTheBestResult) {
     for (int tries = 0; positions.size() < WANTED && tries < 1000000; tries++) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         uint32_t i = uint32_t((seed >> 33) % t.size);
-        uint8_t code = t.data[WHITE][i];
+        uint8_t code = t.data[c.side][i];
         EgPosition pos;
-        if (!table_decode(t, i, WHITE, pos)) continue;
+        if (!table_decode(t, i, c.side, pos)) continue;
         if (c.wins ? !code_wins(code) || code - 1 < 9 : code != CODE_DRAW || !some_move_loses(pos)) continue;
         positions.push_back(pos);
     }
@@ -118,7 +121,7 @@ TEST_P(EnginePlay, KeepsTheBestResult) {
             } else {
                 EXPECT_EQ(after, CODE_DRAW) << fen << " " << text;
             }
-            if (child.count < 4 || after == 1 || !code_is_value(after)) break;
+            if (child.count < pos.count || after == 1 || !code_is_value(after)) break;
             // The defender's reply: the slowest loss, or a move that keeps the draw.
             EgMove moves[MAX_EG_MOVES];
             bool replied = false;
@@ -126,7 +129,7 @@ TEST_P(EnginePlay, KeepsTheBestResult) {
             EgPosition reply;
             for (int i = 0, n = gen_eg_moves(child, moves); i < n; i++) {
                 EgPosition next;
-                if (!make_eg_move(child, moves[i], next) || next.count < 4) continue;
+                if (!make_eg_move(child, moves[i], next) || next.count < pos.count) continue;
                 uint8_t r = probe_code(next);
                 if (!replied || code_rank(code_from_parent(r)) > code_rank(best_reply)) {
                     best_reply = code_from_parent(r);
@@ -139,12 +142,12 @@ TEST_P(EnginePlay, KeepsTheBestResult) {
         }
     }
     engine.send("quit");
-    egbb_folder_remove(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EnginePlay,
-                         ::testing::Values(PlayCase{"kqkr", true}, PlayCase{"krkn", true},
-                                           PlayCase{"krkr", false}),
+                         ::testing::Values(PlayCase{"kqkr", true, WHITE}, PlayCase{"krkn", true, WHITE},
+                                           PlayCase{"krkr", false, WHITE}, PlayCase{"kpk", true, WHITE},
+                                           PlayCase{"kpk", false, BLACK}),
                          [](const ::testing::TestParamInfo<PlayCase>& info) {
                              return std::string(info.param.material) + (info.param.wins ? "_wins" : "_draws");
                          });

@@ -29,6 +29,7 @@ bool bishop_stops_pawn(int p, int b, int bk) {
         if (b == x) return true;
         if (attack_mask[x - b] & 32) {
             const int step = line_step[x - b];
+            if (step == 0) continue;
             int y = b + step;
             while (y != x && y != bk) y += step;
             if (y == x) return true;
@@ -164,22 +165,29 @@ bool kbpkb_draw(const Position& pos, int pawn_side) {
     return bishop_stops_pawn(p, db, dk);
 }
 
+// Do the lists hold the men a rule reads (pieces counting the king)? An
+// entry from a colliding material slot can carry the code of other men.
+bool lists_hold(const Position& pos, int white_pieces, int white_pawns, int black_pieces, int black_pawns) {
+    return pos.piece_list_size[WHITE] == white_pieces && pos.pawn_list_size[WHITE] == white_pawns &&
+           pos.piece_list_size[BLACK] == black_pieces && pos.pawn_list_size[BLACK] == black_pawns;
+}
+
 bool recognized_draw(const Position& pos, int code) {
     switch (code) {
-    case REC_KQKP: return kqkp_draw(pos, BLACK);
-    case REC_KPKQ: return kqkp_draw(pos, WHITE);
-    case REC_KRKP: return krkp_draw(pos, BLACK);
-    case REC_KPKR: return krkp_draw(pos, WHITE);
-    case REC_KBKP: return kbkp_draw(pos, BLACK);
-    case REC_KPKB: return kbkp_draw(pos, WHITE);
-    case REC_KNKP: return knkp_draw(pos, BLACK);
-    case REC_KPKN: return knkp_draw(pos, WHITE);
-    case REC_KNPK: return knpk_draw(pos, WHITE);
-    case REC_KKNP: return knpk_draw(pos, BLACK);
-    case REC_KRPKR: return krpkr_draw(pos, WHITE);
-    case REC_KRKRP: return krpkr_draw(pos, BLACK);
-    case REC_KBPKB: return kbpkb_draw(pos, WHITE);
-    case REC_KBKBP: return kbpkb_draw(pos, BLACK);
+    case REC_KQKP: return lists_hold(pos, 2, 0, 1, 1) && kqkp_draw(pos, BLACK);
+    case REC_KPKQ: return lists_hold(pos, 1, 1, 2, 0) && kqkp_draw(pos, WHITE);
+    case REC_KRKP: return lists_hold(pos, 2, 0, 1, 1) && krkp_draw(pos, BLACK);
+    case REC_KPKR: return lists_hold(pos, 1, 1, 2, 0) && krkp_draw(pos, WHITE);
+    case REC_KBKP: return lists_hold(pos, 2, 0, 1, 1) && kbkp_draw(pos, BLACK);
+    case REC_KPKB: return lists_hold(pos, 1, 1, 2, 0) && kbkp_draw(pos, WHITE);
+    case REC_KNKP: return lists_hold(pos, 2, 0, 1, 1) && knkp_draw(pos, BLACK);
+    case REC_KPKN: return lists_hold(pos, 1, 1, 2, 0) && knkp_draw(pos, WHITE);
+    case REC_KNPK: return lists_hold(pos, 2, 1, 1, 0) && knpk_draw(pos, WHITE);
+    case REC_KKNP: return lists_hold(pos, 1, 0, 2, 1) && knpk_draw(pos, BLACK);
+    case REC_KRPKR: return lists_hold(pos, 2, 1, 2, 0) && krpkr_draw(pos, WHITE);
+    case REC_KRKRP: return lists_hold(pos, 2, 0, 2, 1) && krpkr_draw(pos, BLACK);
+    case REC_KBPKB: return lists_hold(pos, 2, 1, 2, 0) && kbpkb_draw(pos, WHITE);
+    case REC_KBKBP: return lists_hold(pos, 2, 0, 2, 1) && kbpkb_draw(pos, BLACK);
     default: return false;
     }
 }

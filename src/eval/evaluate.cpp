@@ -1,5 +1,7 @@
 #include "eval/evaluate.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/geometry.h"
@@ -60,7 +62,18 @@ bool is_unstoppable(const Position& pos, int c, int s, int t, int r) {
     return false;
 }
 
-int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrace* trace) {
+// What one evaluation found, for the evaluation cache: everything the
+// result depends on besides the window.
+struct EvalOutcome {
+    bool drawn;         // both scales 0
+    bool lazy_possible;  // enough pieces for the lazy cut-off
+    int lazy_value;     // side to move's view, before the cut-off test
+    bool complete;      // value holds the full evaluation
+    int value;
+};
+
+int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrace* trace,
+                  EvalOutcome* outcome) {
     Recorder rec{trace, 0, 0};
     if (trace) std::memset(trace, 0, sizeof *trace);
 
@@ -91,6 +104,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     }
     if (scale[0] == 0 && scale[1] == 0) {
         if (trace) trace->drawn = true;
+        if (outcome) outcome->drawn = true;
         return 0;
     }
 
@@ -116,7 +130,13 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     rec.mark(TERM_PASSERS, op, eg);
 
     // Step 7: far outside the window the rest cannot bring it back.
-    if (params.use_lazy_eval && pos.piece_list_size[0] > 3 && pos.piece_list_size[1] > 3) {
+    const bool lazy_possible = pos.piece_list_size[0] > 3 && pos.piece_list_size[1] > 3;
+    if (outcome && lazy_possible) {
+        // Kept whatever the switch says, so that the cache follows the switch.
+        outcome->lazy_possible = true;
+        outcome->lazy_value = blend(op, eg, phase) * (pos.turn == 1 ? -1 : 1);
+    }
+    if (params.use_lazy_eval && lazy_possible) {
         int v = blend(op, eg, phase);
         if (pos.turn == 1) v = -v;
         if (v - params.lazy_eval_margin >= beta || alpha >= v + params.lazy_eval_margin) {
@@ -140,7 +160,8 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     if (trace) trace->blended = v;
 
     // Step 10: bishops of opposite colours.
-    if (m.flags & MAT_BISHOP_ENDING) {
+    // The piece-count test guards against an entry from a colliding slot.
+    if ((m.flags & MAT_BISHOP_ENDING) && pos.piece_list_size[0] == 2 && pos.piece_list_size[1] == 2) {
         const int wb = pos.piece_list[0][1], bb = pos.piece_list[1][1];
         const int wc = (((wb & 15) - 4) ^ ((wb >> 4) - 4)) & 1;
         const int bc = (((bb & 15) - 4) ^ ((bb >> 4) - 4)) & 1;
@@ -162,6 +183,50 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     if (v < -EVAL_BOUND) v = -EVAL_BOUND;
     v = pos.turn == 0 ? v : -v;
     if (trace) trace->value = v;
+    if (outcome) {
+        outcome->complete = true;
+        outcome->value = v;
+    }
+    return v;
+}
+
+// The evaluation cache: per thread, by the position key. An entry holds
+// what the evaluation depends on apart from the window, so a hit returns
+// exactly what evaluating afresh would.
+struct EvalCacheEntry {
+    uint64_t key;
+    int32_t lazy_value;  // not yet bounded, so it needs the full width
+    int16_t value;       // within EVAL_BOUND
+    uint8_t flags;       // EVAL_CACHE_* bits; 0 in an unused slot
+};
+static_assert(sizeof(EvalCacheEntry) == 16, "an entry is 16 bytes");
+
+constexpr uint8_t EVAL_CACHE_USED = 1, EVAL_CACHE_DRAWN = 2, EVAL_CACHE_LAZY = 4, EVAL_CACHE_COMPLETE = 8;
+constexpr uint32_t EVAL_CACHE_SIZE = 8192;
+
+struct EvalCache {
+    EvalCacheEntry* entries;  // null: no cache
+};
+
+EvalCache eval_caches[EVAL_THREADS];
+
+void eval_cache_init() {
+    for (EvalCache& cache : eval_caches) {
+        std::free(cache.entries);
+        // A failed allocation leaves the thread evaluating afresh every time.
+        cache.entries = static_cast<EvalCacheEntry*>(std::calloc(EVAL_CACHE_SIZE, sizeof(EvalCacheEntry)));
+    }
+}
+
+// Evaluates afresh and keeps the outcome in slot.
+int evaluate_and_store(const Position& pos, int alpha, int beta, int thread, EvalCacheEntry& slot) {
+    EvalOutcome outcome{false, false, 0, false, 0};
+    const int v = evaluate_impl(pos, alpha, beta, thread, nullptr, &outcome);
+    slot.key = pos.key;
+    slot.flags = uint8_t(EVAL_CACHE_USED | (outcome.drawn ? EVAL_CACHE_DRAWN : 0) |
+                         (outcome.lazy_possible ? EVAL_CACHE_LAZY : 0) | (outcome.complete ? EVAL_CACHE_COMPLETE : 0));
+    slot.lazy_value = outcome.lazy_value;
+    slot.value = int16_t(outcome.value);
     return v;
 }
 
@@ -181,6 +246,8 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
             int bit = 0;
             while (!(files & (1 << bit))) bit++;
             const int file = bit + 4;
+            // A colliding cache entry can name a file without a pawn of c.
+            if (pos.pawn_file[c][file] == 0) continue;
 
             // Step 1: the most advanced pawn of the file.
             const int r = highest_row[pos.pawn_file[c][file]];
@@ -220,14 +287,27 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
 }
 
 int evaluate(const Position& pos, int alpha, int beta, int thread) {
-    return evaluate_impl(pos, alpha, beta, thread, nullptr);
+    const EvalCache& cache = eval_caches[thread];
+    if (!cache.entries) return evaluate_impl(pos, alpha, beta, thread, nullptr, nullptr);
+    EvalCacheEntry& slot = cache.entries[uint32_t(pos.key) & (EVAL_CACHE_SIZE - 1)];
+    if (slot.key != pos.key || !(slot.flags & EVAL_CACHE_USED))
+        return evaluate_and_store(pos, alpha, beta, thread, slot);
+    if (slot.flags & EVAL_CACHE_DRAWN) return 0;
+    if (params.use_lazy_eval && (slot.flags & EVAL_CACHE_LAZY)) {
+        const int v = slot.lazy_value;
+        if (v - params.lazy_eval_margin >= beta || alpha >= v + params.lazy_eval_margin) return v;
+    }
+    if (slot.flags & EVAL_CACHE_COMPLETE) return slot.value;
+    // Only the lazy value was known and this window needs the full one.
+    return evaluate_and_store(pos, alpha, beta, thread, slot);
 }
 
 int evaluate_traced(const Position& pos, int alpha, int beta, int thread, EvalTrace& trace) {
-    return evaluate_impl(pos, alpha, beta, thread, &trace);
+    return evaluate_impl(pos, alpha, beta, thread, &trace, nullptr);
 }
 
 void eval_caches_init() {
     pawn_table_init();
     material_table_init();
+    eval_cache_init();
 }

@@ -73,8 +73,14 @@ struct MaterialTable {
     uint32_t mask;
 };
 
-// Caches exist for every possible search thread, indexed by thread number.
+// Caches exist for every possible search thread, indexed by thread number:
+// "Max Threads" can raise the count after start-up, and the tables are
+// never reallocated.
 constexpr int EVAL_THREADS = 16;
+
+// Most slots of one thread's pawn or material table (16 MiB of entries):
+// a larger size from the parameter file is held to this.
+constexpr uint32_t EVAL_TABLE_MAX_SIZE = uint32_t(1) << 20;
 extern MaterialTable material_tables[EVAL_THREADS];
 
 // Start-up only: the switch and size are taken from the parameters once.

@@ -145,6 +145,7 @@ namespace {
 
 uint32_t power_of_two_floor(int n) {
     if (n < 1) return 1;
+    if (static_cast<uint32_t>(n) > EVAL_TABLE_MAX_SIZE) return EVAL_TABLE_MAX_SIZE;
     uint32_t size = 1;
     while (size <= static_cast<uint32_t>(n) / 2) size <<= 1;
     return size;

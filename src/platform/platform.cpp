@@ -75,9 +75,14 @@ int processor_count() {
     return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
 }
 
+std::size_t large_page_size() { return 0; }
+
+void advise_large_pages(void*, std::size_t) {}
+
 #else
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -129,6 +134,23 @@ bool path_is_special_file(const char* path) {
 int processor_count() {
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? int(count) : 1;
+}
+
+std::size_t large_page_size() {
+#ifdef MADV_HUGEPAGE
+    return std::size_t(1) << 21;
+#else
+    return 0;
+#endif
+}
+
+void advise_large_pages(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (start && bytes) madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
 }
 
 #endif

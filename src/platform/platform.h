@@ -1,6 +1,8 @@
 #pragma once
 // What differs between Linux and Windows, and nothing else: the input test,
-// the two clocks, shared-library loading and the processor count.
+// the two clocks, shared-library loading, the processor count and the
+// large-page hint.
+#include <cstddef>
 
 // True when at least one more byte of standard input can be read without
 // waiting. Never blocks. Standard input must be unbuffered (start-up does it),
@@ -30,3 +32,11 @@ bool path_is_special_file(const char* path);
 
 // Processors online, at least 1.
 int processor_count();
+
+// Bytes of the large pages the system can back memory with (a power of
+// two), or 0 when there are none to ask for.
+std::size_t large_page_size();
+// Asks for large pages behind [start, start + bytes), both multiples of
+// large_page_size(). Only a hint: fewer address-translation misses on a big
+// table read at random. The memory and its contents are unchanged.
+void advise_large_pages(void* start, std::size_t bytes);

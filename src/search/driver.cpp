@@ -29,8 +29,6 @@ namespace {
 // counts as a fail low (bad_1).
 constexpr int BAD_MARGIN = 50;
 
-constexpr int MOVE_SENTINEL_VALUE = -32768;
-
 int last_search_threads = 1;
 
 bool is_master(int thread) { return thread == 0; }
@@ -84,7 +82,6 @@ void worker_deepening(int thread) {
         st.abortable = true;
         st.board = game_position;
         if (!run_pass(thread, depth)) return;
-        st.last_value = st.best_lines[0].value;
     }
 }
 
@@ -490,8 +487,10 @@ void store_pv_line(const Move* pv, Position& board) {
 void sort_root_moves(MoveList& list) {
     int n = list.count;
     if (n < 2) return;
-    // Insertion from the second-to-last element down to the first; the
-    // guard slot stands after the last move when the list has room.
+    // Insertion from the second-to-last element down to the first: each
+    // element moves right past the strictly greater ones. The bound test
+    // stands in for a -32768 guard after the last move, for which a full
+    // list has no room.
     for (int i = n - 2; i >= 0; i--) {
         Move move = list.move[i];
         int16_t value = list.value[i];

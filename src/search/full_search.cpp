@@ -82,16 +82,22 @@ bool pawn_move_to_passed_square(Move move, const Position& board) {
     return true;
 }
 
-int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_node,
-              bool capture_extension, bool& child_flag) {
+namespace {
+
+// new_depth, also telling whether it found the move to give check: 1 or 0,
+// or -1 when it did not need to know.
+int new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bool pv_node,
+                        bool capture_extension, bool& child_flag, int& gives_check) {
     child_flag = false;
+    gives_check = -1;
     const int victim = board.square[move_to(move)];
     const bool capture = victim != EMPTY || is_en_passant(move);
     if (pv_node && board.piece_list_size[WHITE] + board.piece_list_size[BLACK] <= 5 && victim != EMPTY &&
         !(victim & PAWN_BITS))
         return depth;
     if (single_reply) return depth;
-    if (move_gives_check(move, board)) {
+    gives_check = move_gives_check(move, board) ? 1 : 0;
+    if (gives_check) {
         if (pv_node) return depth;
         return see_move(move, board) >= -100 ? depth : depth - 1;
     }
@@ -106,6 +112,15 @@ int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_
         return depth - 1;
     }
     return depth - 1;
+}
+
+}  // namespace
+
+int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_node,
+              bool capture_extension, bool& child_flag) {
+    int gives_check;
+    return new_depth_and_check(depth, move, board, single_reply, pv_node, capture_extension, child_flag,
+                               gives_check);
 }
 
 int verification_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
@@ -252,6 +267,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
                 params.null_move_reduction.store(reduction, std::memory_order_relaxed);
             NullMoveUndo saved;
             make_null_move(board, saved);
+            trans_prefetch(board.key);
             const int v = -full_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,
                                        -node_type, false, thread);
             unmake_null_move(board, saved);
@@ -307,7 +323,9 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
         int futility = 0;
         while (Move move = next_move(sort, thread)) {
             bool child_flag;
-            int d = new_depth(depth, move, board, single_reply, node_type == NODE_PV, capture_extension, child_flag);
+            int gives_check;
+            int d = new_depth_and_check(depth, move, board, single_reply, node_type == NODE_PV, capture_extension,
+                                        child_flag, gives_check);
             const bool reducible = !in_check && d < depth && !pawn_move_to_passed_square(move, board);
             const bool tactical = move_is_tactical(move, board);
 
@@ -316,7 +334,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
                 continue;
 
             if (params.use_futility_pruning && reducible && node_type != NODE_PV && depth <= 3 && !tactical &&
-                !move_gives_check(move, board)) {
+                !(gives_check >= 0 ? gives_check : move_gives_check(move, board))) {
                 if (!futility_known) {
                     futility = evaluate(board, 32768, -32768, thread) + (depth == 1 ? 50 : 50 * depth + 200);
                     futility_known = true;
@@ -342,6 +360,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
 
             MoveUndo undo;
             make_move(board, move, undo);
+            if (d > 0) trans_prefetch(board.key);
             int v;
             if (node_type == NODE_PV) {
                 if (best == VALUE_NONE) {

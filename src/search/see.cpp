@@ -13,6 +13,8 @@ constexpr int KING_VALUE = 10000;
 struct AttackerList {
     int square[32];
     int count;
+    // Squares are only read below count, so they are left unset.
+    AttackerList() : count(0) {}
 };
 
 struct Exchange {
@@ -105,10 +107,11 @@ int see_move(Move move, const Position& board) {
     const bool en_passant = move >= 0xC000;
     const int mover_code = promotion ? promotion_code(move) : board.square[from];
     const int us = colour_of(board.square[from]);
+    if (us < 0) return 0;  // no man on the origin square: nothing moves
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 
-    Exchange x{board, to, (to >> 4) == 4 || (to >> 4) == 11, {{{}, 0}, {{}, 0}}};
+    Exchange x{board, to, (to >> 4) == 4 || (to >> 4) == 11, {}};
 
     // Step 2
     xray(x, from);

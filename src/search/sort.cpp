@@ -250,7 +250,9 @@ Move next_move(SortState& sort, int thread) {
             break;
         }
         case STAGE_BAD_CAPTURE:
-            sort.list = sort.bad_list;
+            // Only the filled part: a whole list is a kilobyte.
+            for (int i = 0; i < sort.bad_list.count; i++) sort.list.move[i] = sort.bad_list.move[i];
+            sort.list.count = sort.bad_list.count;
             break;
         default:
             return MOVE_NONE;

@@ -22,11 +22,17 @@ void search_thread_reset(int thread) {
     st.root_depth = st.root_move = st.root_move_pos = st.root_move_count = st.last_value = 0;
     st.bad_1 = st.bad_2 = st.change = st.easy = st.stop_now = false;
     st.nodes.store(0, std::memory_order_relaxed);
+    // The line at the current pv_index, and always the first one: a search
+    // may end with pv_index past 0, and a root without legal moves runs no
+    // pass, so a stale first line would be sent as its best move.
     int index = st.pv_index;
     if (index < 0 || index >= MAX_BEST_LINES) index = 0;
-    BestLine& line = st.best_lines[index];
-    line.move = line.value = line.bound = line.depth = 0;
-    line.pv[0] = 0;
+    const int cleared[2] = {0, index};
+    for (int i : cleared) {
+        BestLine& line = st.best_lines[i];
+        line.move = line.value = line.bound = line.depth = 0;
+        line.pv[0] = 0;
+    }
 }
 
 void clear_ordering_tables(int thread) {

@@ -1,6 +1,9 @@
 #include "search/trans.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#include "platform/platform.h"
 
 #include "shell/console.h"
 #include "shell/options.h"
@@ -69,14 +72,26 @@ uint64_t trans_slots_for(int64_t megabytes) {
 }
 
 void trans_allocate(int64_t megabytes) {
-    if (trans_table.entries != fallback_entries) std::free(trans_table.entries);
+    std::free(trans_table.allocation);
+    trans_table.allocation = nullptr;
     trans_table.entries = nullptr;
     // Halve the size until the allocation succeeds; the hash line shows
-    // the size really held.
+    // the size really held. The table starts on a large-page boundary, so
+    // that the system can back it with large pages.
+    const size_t page = large_page_size();
     uint64_t slots = trans_slots_for(megabytes);
     while (slots >= CLUSTER) {
-        trans_table.entries = static_cast<TransEntry*>(std::calloc(size_t(slots + 3), sizeof(TransEntry)));
-        if (trans_table.entries) break;
+        const size_t bytes = size_t(slots + 3) * sizeof(TransEntry);
+        trans_table.allocation = std::calloc(bytes + page, 1);
+        if (trans_table.allocation) {
+            uintptr_t start = reinterpret_cast<uintptr_t>(trans_table.allocation);
+            if (page) {
+                start = (start + page - 1) & ~uintptr_t(page - 1);
+                advise_large_pages(reinterpret_cast<void*>(start), bytes / page * page);
+            }
+            trans_table.entries = reinterpret_cast<TransEntry*>(start);
+            break;
+        }
         slots /= 2;
     }
     if (!trans_table.entries) {
@@ -85,7 +100,7 @@ void trans_allocate(int64_t megabytes) {
     }
     trans_table.entry_count = uint32_t(slots + 3);
     trans_table.mask = uint32_t(slots - 1);
-    print_line("hash: %d MB", int(uint64_t(trans_table.entry_count) * 16 / MEGABYTE));
+    print_line("hash: %d MB\n", int(uint64_t(trans_table.entry_count) * 16 / MEGABYTE));
     // A table from calloc is all zeros, that is all empty slots.
     if (trans_table.entries == fallback_entries)
         trans_clear();
@@ -113,8 +128,8 @@ bool trans_probe(uint64_t key, TransData& found) {
     if (!trans_table.entries) return false;
     TransEntry* entry = cluster_of(key);
     for (int i = 0; i < CLUSTER; i++, entry++) {
-        if (entry->key.load(std::memory_order_relaxed) != key) continue;
         uint64_t d = entry->data.load(std::memory_order_relaxed);
+        if ((entry->key.load(std::memory_order_relaxed) ^ d) != key) continue;
         found.move = data_move(d);
         found.depth = data_depth(d);
         found.date = data_date_bound(d) >> 4;
@@ -135,8 +150,8 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
     const int date = trans_table.date;
     TransEntry* entry = cluster_of(key);
     for (int i = 0; i < CLUSTER; i++) {
-        if (entry[i].key.load(std::memory_order_relaxed) != key) continue;
         uint64_t d = entry[i].data.load(std::memory_order_relaxed);
+        if ((entry[i].key.load(std::memory_order_relaxed) ^ d) != key) continue;
         int old_date_bound = data_date_bound(d);
         if ((old_date_bound >> 4) != date) trans_table.filled.fetch_add(1, std::memory_order_relaxed);
         int old_move = data_move(d);
@@ -148,6 +163,7 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
             d = pack(move ? move : old_move, depth, date * 16 + bound, value);
         }
         entry[i].data.store(d, std::memory_order_relaxed);
+        entry[i].key.store(key ^ d, std::memory_order_relaxed);
         return;
     }
     // Replace the slot of greatest age, then shallowest, then weakest bound.
@@ -163,8 +179,9 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
     }
     uint64_t old = entry[best].data.load(std::memory_order_relaxed);
     if ((data_date_bound(old) >> 4) != date) trans_table.filled.fetch_add(1, std::memory_order_relaxed);
-    entry[best].key.store(key, std::memory_order_relaxed);
-    entry[best].data.store(pack(move, depth, date * 16 + bound, value), std::memory_order_relaxed);
+    const uint64_t d = pack(move, depth, date * 16 + bound, value);
+    entry[best].data.store(d, std::memory_order_relaxed);
+    entry[best].key.store(key ^ d, std::memory_order_relaxed);
 }
 
 int value_to_trans(int value, int height) {

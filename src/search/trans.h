@@ -1,9 +1,11 @@
 #pragma once
 // The shared transposition table: clusters of 4 slots of 16 bytes, probed
 // and stored by every search thread without a lock. Each slot is two 64-bit
-// words accessed with relaxed atomics, so a torn slot is possible but no
-// access is a data race; the search treats every entry as a hint and tests
-// its move for legality before playing it.
+// words accessed with relaxed atomics, so no access is a data race. The
+// first word holds the key XOR the data word: a slot half-written by another
+// thread (new data with the old key word, or the reverse) fails the key
+// check and reads as a miss, on 32-bit builds too. The search still treats
+// every entry as a hint and tests its move for legality before playing it.
 #include <atomic>
 #include <cstdint>
 
@@ -24,7 +26,7 @@ constexpr int BOUND_UPPER = 1;
 constexpr int BOUND_LOWER = 2;
 constexpr int BOUND_EXACT = 3;
 
-// One slot: `key`, then a data word holding, from the low bits, move (16),
+// One slot: `key` (the position key XOR `data`), then a data word holding, from the low bits, move (16),
 // depth (8, signed), date_bound (8: date in bits 4-7, bound in bits 0-1),
 // value (16, signed), reserved (16).
 struct TransEntry {
@@ -33,7 +35,8 @@ struct TransEntry {
 };
 
 struct TransTable {
-    TransEntry* entries;
+    TransEntry* entries;  // inside allocation, on a large-page boundary when there are large pages
+    void* allocation;     // what calloc gave, for free
     uint32_t entry_count;  // 2^k + 3
     uint32_t mask;         // 2^k - 1
     int date;              // 0..15
@@ -71,6 +74,19 @@ void trans_clear();
 void trans_new_search();
 
 bool trans_probe(uint64_t key, TransData& found);
+// Starts loading the cluster of key into the cache, so that a probe made a
+// little later does not wait for memory. Changes nothing.
+inline void trans_prefetch(uint64_t key) {
+#if defined(__GNUC__)
+    if (!trans_table.entries) return;
+    // A cluster starts on any slot, so it may straddle two cache lines.
+    const char* cluster = reinterpret_cast<const char*>(trans_table.entries + (uint32_t(key) & trans_table.mask));
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + 63);
+#else
+    (void)key;
+#endif
+}
 int trans_probe_move(uint64_t key);
 // value already in stored form (value_to_trans).
 void trans_store(uint64_t key, int move, int depth, int bound, int value);

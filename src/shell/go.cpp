@@ -71,11 +71,9 @@ void read_searchmoves(const char* at, const Position& pos, MoveList& list) {
 
 }  // namespace
 
-void apply_go_options() {
-    go_search_depth = option_int("Search Depth");
-    go_search_time = option_int("Search Time");
-    go_ponder = option_bool("Ponder");
-}
+void apply_ponder_option() { go_ponder = option_bool("Ponder"); }
+void apply_search_depth_option() { go_search_depth = option_int("Search Depth"); }
+void apply_search_time_option() { go_search_time = option_int("Search Time"); }
 
 void parse_go(const char* line, const Position& pos, GoCommand& go) {
     go.wtime = go.btime = go.winc = go.binc = -1;
@@ -171,7 +169,13 @@ void handle_go(const char* line) {
     static GoCommand go;  // holds a move list: kept off the stack
     parse_go(line, game_position, go);
 
-    for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_thread_reset(i);
+    // The reset clears the best line at each thread's PV index; after a
+    // MultiPV search that would leave the master's first line from the last
+    // search, and a root without moves would then "play" it.
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+        search_threads[i].pv_index = 0;
+        search_thread_reset(i);
+    }
 
     GoLimits limits = compute_go_limits(go, game_position.turn == WHITE);
     search_limits.depth_limited = limits.depth_limited;

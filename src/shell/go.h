@@ -12,8 +12,11 @@ extern int go_search_depth;
 extern int go_search_time;
 extern bool go_ponder;
 
-// Called by the setoption handler for the three options above.
-void apply_go_options();
+// Called by the setoption handler, each only for its own option, so that
+// setting one never takes the working copy of another.
+void apply_ponder_option();
+void apply_search_depth_option();
+void apply_search_time_option();
 
 // What one "go" line said. Numbers stand at -1 when absent, also when a
 // keyword ends the line without its value.

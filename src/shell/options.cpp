@@ -61,8 +61,10 @@ const SideEffect SIDE_EFFECTS[] = {
     {{"Bitbases", "Bitbase Path", "Bitbase Cache"}, bitbases_retry},
     {{"OwnBook", "Book Path"}, book_open},
     {{"Log"}, apply_log},
-    {{"Ponder", "Search Depth", "Search Time"}, apply_go_options},
+    {{"Ponder"}, apply_ponder_option},
+    {{"Search Depth"}, apply_search_depth_option},
     {{"Max Threads"}, set_thread_count},
+    {{"Search Time"}, apply_search_time_option},
     {{"Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash"}, trans_resize},
 };
 

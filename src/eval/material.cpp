@@ -280,19 +280,6 @@ MaterialEntry material_compute(const Position& pos) {
     return e;
 }
 
-namespace {
-
-// Largest power of two not above n, at least 1 and at most the cap.
-uint32_t power_of_two_floor(int n) {
-    if (n < 1) return 1;
-    if (static_cast<uint32_t>(n) > EVAL_TABLE_MAX_SIZE) return EVAL_TABLE_MAX_SIZE;
-    uint32_t size = 1;
-    while (size <= static_cast<uint32_t>(n) / 2) size <<= 1;
-    return size;
-}
-
-}  // namespace
-
 void material_table_init() {
     for (int t = 0; t < EVAL_THREADS; t++) {
         MaterialTable& table = material_tables[t];
@@ -300,7 +287,7 @@ void material_table_init() {
         table.entries = nullptr;
         table.size = table.mask = 0;
         if (!params.use_material_table) continue;
-        const uint32_t size = power_of_two_floor(params.material_table_size);
+        const uint32_t size = eval_table_slots(params.material_table_size);
         // A failed allocation leaves the thread computing every entry afresh.
         auto* slots = static_cast<MaterialEntry*>(std::calloc(size, sizeof(MaterialEntry)));
         if (!slots) continue;

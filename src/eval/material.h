@@ -81,6 +81,15 @@ constexpr int EVAL_THREADS = 16;
 // Most slots of one thread's pawn or material table (16 MiB of entries):
 // a larger size from the parameter file is held to this.
 constexpr uint32_t EVAL_TABLE_MAX_SIZE = uint32_t(1) << 20;
+// Slots of a pawn or material table for a size from the parameter file: the
+// largest power of two not above it, at least 1 and at most the cap.
+inline uint32_t eval_table_slots(int n) {
+    if (n < 1) return 1;
+    if (static_cast<uint32_t>(n) > EVAL_TABLE_MAX_SIZE) return EVAL_TABLE_MAX_SIZE;
+    uint32_t size = 1;
+    while (size <= static_cast<uint32_t>(n) / 2) size <<= 1;
+    return size;
+}
 extern MaterialTable material_tables[EVAL_THREADS];
 
 // Start-up only: the switch and size are taken from the parameters once.

@@ -141,18 +141,6 @@ PawnEntry pawn_compute(const Position& pos) {
     return e;
 }
 
-namespace {
-
-uint32_t power_of_two_floor(int n) {
-    if (n < 1) return 1;
-    if (static_cast<uint32_t>(n) > EVAL_TABLE_MAX_SIZE) return EVAL_TABLE_MAX_SIZE;
-    uint32_t size = 1;
-    while (size <= static_cast<uint32_t>(n) / 2) size <<= 1;
-    return size;
-}
-
-}  // namespace
-
 void pawn_table_init() {
     for (int t = 0; t < EVAL_THREADS; t++) {
         PawnTable& table = pawn_tables[t];
@@ -160,7 +148,7 @@ void pawn_table_init() {
         table.entries = nullptr;
         table.size = table.mask = 0;
         if (!params.use_pawn_table) continue;
-        const uint32_t size = power_of_two_floor(params.pawn_table_size);
+        const uint32_t size = eval_table_slots(params.pawn_table_size);
         // A failed allocation leaves the thread computing every entry afresh.
         auto* slots = static_cast<PawnEntry*>(std::calloc(size, sizeof(PawnEntry)));
         if (!slots) continue;

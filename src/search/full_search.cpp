@@ -159,6 +159,28 @@ int verification_search(Position& board, int alpha, int beta, int depth, int hei
     return best == VALUE_NONE ? 0 : best;
 }
 
+// Mate-distance pruning, shared with the quiescence search: narrows the
+// window to the mates still possible at this height; true when it closes,
+// and alpha then holds the node's value.
+bool mate_distance_prune(const Position& board, int height, int& alpha, int& beta) {
+    if (alpha < height - 29998) {
+        if (is_mate(board)) {
+            if (height - VALUE_MATE > alpha) alpha = height - VALUE_MATE;
+        } else {
+            alpha = height - 29998;
+        }
+        if (alpha >= beta) return true;
+    }
+    if (29999 - height < beta) {
+        beta = 29999 - height;
+        if (alpha >= beta) {
+            alpha = beta;
+            return true;
+        }
+    }
+    return false;
+}
+
 int full_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
                 int node_type, bool capture_extension, int thread) {
     // 1. Leaves.
@@ -193,20 +215,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
     if (recognizer_allowed && board.man_count <= 4 && recognize_draw(board, thread)) return 0;
 
     // 6. Mate-distance pruning.
-    if (params.use_distance_pruning) {
-        if (alpha < height - 29998) {
-            if (is_mate(board)) {
-                if (height - VALUE_MATE > alpha) alpha = height - VALUE_MATE;
-            } else {
-                alpha = height - 29998;
-            }
-            if (alpha >= beta) return alpha;
-        }
-        if (29999 - height < beta) {
-            beta = 29999 - height;
-            if (alpha >= beta) return beta;
-        }
-    }
+    if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;
 
     // 7. Transposition table.
     int trans_move = 0, trans_depth = 0;

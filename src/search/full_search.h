@@ -35,6 +35,10 @@ int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_
 int verification_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
                         int trans_move, Move& best_move, int thread);
 
+// Mate-distance pruning: narrows (alpha, beta) to the mates still possible
+// at height; true when the window closes, with the node's value in alpha.
+bool mate_distance_prune(const Position& board, int height, int& alpha, int& beta);
+
 // Whether the move gives check (directly or by discovery); castling,
 // promotions and en passant are tested by making the move.
 bool move_gives_check(Move move, Position& board);

@@ -98,20 +98,7 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
     if (board.man_count <= 4 && recognize_draw(board, thread)) return 0;
 
     // 4. Mate-distance pruning.
-    if (params.use_distance_pruning) {
-        if (alpha < height - 29998) {
-            if (is_mate(board)) {
-                if (height - VALUE_MATE > alpha) alpha = height - VALUE_MATE;
-            } else {
-                alpha = height - 29998;
-            }
-            if (alpha >= beta) return alpha;
-        }
-        if (29999 - height < beta) {
-            beta = 29999 - height;
-            if (alpha >= beta) return beta;
-        }
-    }
+    if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;
     const int entry_alpha = alpha;
 
     // 5, 6.

@@ -14,14 +14,7 @@ using eval_test::EvalTest;
 
 class EvalCache : public EvalTest {};
 
-std::vector<std::string> read_positions() {
-    std::vector<std::string> fens;
-    std::ifstream in(std::string(VORMASK_TEST_DATA) + "/eval_positions.txt");
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') fens.push_back(line);
-    return fens;
-}
+using eval_test::read_positions;
 
 // evaluate_traced never reads or fills the cache.
 int fresh(const Position& pos, int alpha, int beta) {

@@ -22,14 +22,7 @@ protected:
     int full(const std::string& fen, int thread = 0) { return evaluate(load(fen), FULL_ALPHA, FULL_BETA, thread); }
 };
 
-std::vector<std::string> read_positions() {
-    std::vector<std::string> fens;
-    std::ifstream in(std::string(VORMASK_TEST_DATA) + "/eval_positions.txt");
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty() && line[0] != '#') fens.push_back(line);
-    return fens;
-}
+using eval_test::read_positions;
 
 TEST_F(Evaluate, StartPositionIsTheTempo) {
     EXPECT_EQ(full(START_FEN), 20);

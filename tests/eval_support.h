@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/geometry.h"
 #include "board/move.h"
@@ -85,5 +87,15 @@ inline std::string flip_fen(const std::string& fen) {
 }
 
 inline int sq(const char* name) { return make_square(row_of_char(name[1]), file_of_char(name[0])); }
+
+// The FEN lines of tests/data/eval_positions.txt, comments left out.
+inline std::vector<std::string> read_positions() {
+    std::vector<std::string> fens;
+    std::ifstream in(std::string(VORMASK_TEST_DATA) + "/eval_positions.txt");
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#') fens.push_back(line);
+    return fens;
+}
 
 }  // namespace eval_test

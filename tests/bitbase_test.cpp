@@ -16,6 +16,7 @@
 #include "board/make_move.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "board_test_support.h"
 #include "platform/platform.h"
 #include "shell/options.h"
 
@@ -57,19 +58,6 @@ struct Fake {
         return n;
     }
 };
-
-Position position_of(const char* fen) {
-    static bool tables = false;
-    if (!tables) {
-        init_board_tables();
-        init_key_tables();
-        tables = true;
-    }
-    Position pos;
-    const char* error = set_position_from_fen(pos, fen);
-    EXPECT_EQ(error, nullptr) << fen;
-    return pos;
-}
 
 class BitbaseTest : public ::testing::Test {
 protected:
@@ -121,7 +109,7 @@ TEST_F(BitbaseTest, ProbeArgumentsListKingsThenWhiteThenBlackMen) {
     answer = 100;
     for (const Case& c : cases) {
         int value = 0;
-        EXPECT_TRUE(bitbase_probe(position_of(c.fen), value)) << c.fen;
+        EXPECT_TRUE(bitbase_probe(position_from(c.fen), value)) << c.fen;
         EXPECT_EQ(value, answer++) << c.fen;
         int args[9];
         fake.probe_calls(args);
@@ -149,7 +137,7 @@ TEST_F(BitbaseTest, AnswersAreReadFromTheSideToMove) {
         fake.reset();
         fake.answer(any, c.answer);
         int value = 0;
-        EXPECT_EQ(bitbase_probe(position_of(c.fen), value), c.found) << c.fen << " " << c.answer;
+        EXPECT_EQ(bitbase_probe(position_from(c.fen), value), c.found) << c.fen << " " << c.answer;
         if (c.found) {
             EXPECT_EQ(value, c.value) << c.fen << " " << c.answer;
         }
@@ -247,7 +235,7 @@ TEST_F(BitbaseTest, AFailedLoadIsRetriedWhenAnOptionChanges) {
     const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     fake.answer(any, 321);
     int value = 0;
-    EXPECT_TRUE(bitbase_probe(position_of("8/8/8/3k4/8/8/8/KQ6 w - - 0 1"), value));
+    EXPECT_TRUE(bitbase_probe(position_from("8/8/8/3k4/8/8/8/KQ6 w - - 0 1"), value));
     EXPECT_EQ(value, 321);
 }
 
@@ -291,14 +279,14 @@ TEST_F(BitbaseTest, TheSearchProbesOnlyUnderItsConditions) {
     };
     bitbases_loaded = 1;
     for (const Case& c : cases) {
-        Position pos = position_of(c.fen);
+        Position pos = position_from(c.fen);
         MoveUndo undo;
         if (*c.move) make_move(pos, text_to_move(c.move, pos), undo);
         EXPECT_EQ(bitbase_probe_wanted(pos, c.depth, c.height), c.probe)
             << c.fen << " " << c.move << " depth " << c.depth << " height " << c.height;
     }
     bitbases_loaded = 0;
-    EXPECT_FALSE(bitbase_probe_wanted(position_of(cases[8].fen), 9, 60));
+    EXPECT_FALSE(bitbase_probe_wanted(position_from(cases[8].fen), 9, 60));
 }
 
 }  // namespace
@@ -389,7 +377,7 @@ TEST_F(BitbaseTest, TheProjectsOwnLibraryAnswersThroughTheBinding) {
     };
     for (const Case& c : cases) {
         int value = 12345;
-        bool found = bitbase_probe(position_of(c.fen), value);
+        bool found = bitbase_probe(position_from(c.fen), value);
         EXPECT_EQ(found, c.expect != UNKNOWN) << c.fen;
         if (!found) continue;
         switch (c.expect) {

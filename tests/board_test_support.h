@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "board/geometry.h"
 #include "board/make_move.h"
 #include "board/move.h"
@@ -22,6 +24,14 @@ inline void init_board_for_tests() {
     init_key_tables();
     pst_init();
     done = true;
+}
+
+// A position read from a FEN the test expects to be accepted.
+inline Position position_from(const char* fen) {
+    init_board_for_tests();
+    Position pos;
+    EXPECT_EQ(set_position_from_fen(pos, fen), nullptr) << fen;
+    return pos;
 }
 
 inline std::vector<std::string> read_data_lines(const char* name) {

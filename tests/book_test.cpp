@@ -15,6 +15,7 @@
 #include "board/geometry.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board_test_support.h"
 #include "book/book.h"
 #include "engine_process.h"
 #include "shell/options.h"
@@ -52,19 +53,6 @@ std::string text_of(Move m) {
     char buffer[8];
     move_to_text(m, buffer, sizeof buffer);
     return m ? buffer : "none";
-}
-
-Position position_of(const char* fen) {
-    static bool tables = false;
-    if (!tables) {
-        init_board_tables();
-        init_key_tables();
-        tables = true;
-    }
-    Position pos;
-    const char* error = set_position_from_fen(pos, fen);
-    EXPECT_EQ(error, nullptr) << fen;
-    return pos;
 }
 
 bool is_legal_move(const Position& pos, Move m) {
@@ -106,14 +94,14 @@ protected:
     Move book_answer(const char* fen, const std::vector<Record>& records) {
         write_book(records);
         book_open();
-        return book_move(position_of(fen));
+        return book_move(position_from(fen));
     }
 
     std::string dir, path;
 };
 
 TEST_F(BookTest, StartPositionEntryPlaysE2E4) {
-    Position start = position_of(START_FEN);
+    Position start = position_from(START_FEN);
     ASSERT_EQ(start.key, START_KEY);
     EXPECT_EQ(book_answer(START_FEN, {{START_KEY, 796, 1, 0}}), 796);
 }
@@ -150,7 +138,7 @@ TEST_F(BookTest, MovesAreChosenInProportionToTheirWeights) {
                 {START_KEY, g1f3, 1, 0},
                 {START_KEY + 1, book_code("h2h3"), 9, 0}});
     book_open();
-    Position start = position_of(START_FEN);
+    Position start = position_from(START_FEN);
     std::srand(12345);
     const int draws = 20000;
     int first = 0, last = 0;
@@ -192,7 +180,7 @@ TEST_F(BookTest, CastlingAndPromotionEntriesArePlayed) {
         {promo_b, "h2g1", 4, "h2g1q"}, {promo_b, "h2h1", 1, "h2h1n"},
     };
     for (const Case& c : cases) {
-        Position pos = position_of(c.fen);
+        Position pos = position_from(c.fen);
         Move m = book_answer(c.fen, {{pos.key, book_code(c.book, c.promotion), 1, 0}});
         EXPECT_EQ(text_of(m), c.played) << c.fen << " " << c.book << " " << c.promotion;
         EXPECT_TRUE(is_legal_move(pos, m));
@@ -218,7 +206,7 @@ TEST_F(BookTest, EntriesThatMatchNoLegalMoveGiveNoMove) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e8h8", 0},     // Black's castling
     };
     for (const Case& c : cases) {
-        Position pos = position_of(c.fen);
+        Position pos = position_from(c.fen);
         EXPECT_EQ(book_answer(c.fen, {{pos.key, book_code(c.book, c.promotion), 1, 0}}), 0)
             << c.fen << " " << c.book << " " << c.promotion;
     }
@@ -234,7 +222,7 @@ TEST_F(BookTest, EveryLegalMoveCanBePlayedFromTheBook) {
         "1n2k3/P1P5/8/3pP3/8/8/7p/4K1N1 b - - 0 1",
     };
     for (const char* fen : fens) {
-        Position pos = position_of(fen);
+        Position pos = position_from(fen);
         MoveList list;
         gen_legal_moves(list, pos);
         ASSERT_GT(list.count, 0) << fen;
@@ -261,7 +249,7 @@ TEST_F(BookTest, AnUnsortedFileOnlyMissesPositions) {
 TEST_F(BookTest, OwnBookOffClosesTheBookAndOnReopensIt) {
     write_book({{START_KEY, book_code("e2e4"), 1, 0}});
     handle_setoption("setoption name OwnBook value true");
-    Position start = position_of(START_FEN);
+    Position start = position_from(START_FEN);
     EXPECT_EQ(book_move(start), book_code("e2e4"));
 
     handle_setoption("setoption name OwnBook value false");
@@ -337,7 +325,7 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
         book_open();
         int played = 0;
         for (const char* fen : fens) {
-            Position pos = position_of(fen);
+            Position pos = position_from(fen);
             for (int draw = 0; draw < 300; draw++) {
                 Move m = book_move(pos);
                 if (m) {
@@ -368,7 +356,7 @@ TEST(BookEngine, PlaysWeightedBookMovesFromItsWorkingDirectory) {
     const char* castle_fen = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
     std::vector<Record> records = {{START_KEY, book_code("e2e4"), 3, 0},
                                    {START_KEY, book_code("d2d4"), 1, 0},
-                                   {position_of(castle_fen).key, book_code("e1h1"), 1, 0}};
+                                   {position_from(castle_fen).key, book_code("e1h1"), 1, 0}};
     std::sort(records.begin(), records.end(),
               [](const Record& a, const Record& b) { return a.key < b.key; });
     std::string bytes;

@@ -38,12 +38,6 @@ inline void search_test_setup() {
     st.depth = 1;
 }
 
-inline Position position_from(const char* fen) {
-    Position pos;
-    EXPECT_EQ(set_position_from_fen(pos, fen), nullptr) << fen;
-    return pos;
-}
-
 inline Move move_from_text(const char* text, const Position& pos) {
     Move move = text_to_move(text, pos);
     EXPECT_NE(move, 0) << text;

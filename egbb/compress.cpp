@@ -24,7 +24,10 @@ void code_lengths(const uint64_t* counts, uint8_t* lengths) {
         for (int v = 0; v < 256; v++)
             if (weight[v]) used.push_back(v);
         if (used.empty()) return;
-        if (used.size() == 1) { lengths[used[0]] = 1; return; }
+        if (used.size() == 1) {
+            lengths[used[0]] = 1;
+            return;
+        }
         // Nodes 0..255 are leaves, the rest inner nodes; parent links give depths.
         std::vector<uint64_t> w(512, 0);
         std::vector<int> parent(512, -1);
@@ -32,9 +35,12 @@ void code_lengths(const uint64_t* counts, uint8_t* lengths) {
         for (int v : used) w[v] = weight[v];
         int next = 256;
         while (live.size() > 1) {
-            std::sort(live.begin(), live.end(), [&](int a, int b) { return w[a] != w[b] ? w[a] > w[b] : a > b; });
-            int a = live.back(); live.pop_back();
-            int b = live.back(); live.pop_back();
+            std::sort(live.begin(), live.end(),
+                      [&](int a, int b) { return w[a] != w[b] ? w[a] > w[b] : a > b; });
+            int a = live.back();
+            live.pop_back();
+            int b = live.back();
+            live.pop_back();
             w[next] = w[a] + w[b];
             parent[a] = parent[b] = next;
             live.push_back(next++);

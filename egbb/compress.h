@@ -19,11 +19,11 @@ constexpr uint32_t CONSTANT_BLOCK = 0x80000000u;  // offset flag; the low byte i
 constexpr size_t PACK_PADDING = BLOCK_ENTRIES * MAX_CODE_BITS / 8 + 16;
 
 struct PackedSide {
-    uint8_t lengths[256] = {};           // code length of each value, 0 when unused
-    std::vector<uint32_t> offsets;       // per block: bit offset, or CONSTANT_BLOCK | value
-    std::vector<uint16_t> starts;        // per block, parts 1 to 3: bit offset from the block start
-    std::vector<uint8_t> bits;           // the codes, then PACK_PADDING zero bytes
-    uint16_t decode[1 << MAX_CODE_BITS]; // next MAX_CODE_BITS bits -> value * 16 + length
+    uint8_t lengths[256] = {};            // code length of each value, 0 when unused
+    std::vector<uint32_t> offsets;        // per block: bit offset, or CONSTANT_BLOCK | value
+    std::vector<uint16_t> starts;         // per block, parts 1 to 3: bit offset from the block start
+    std::vector<uint8_t> bits;            // the codes, then PACK_PADDING zero bytes
+    uint16_t decode[1 << MAX_CODE_BITS];  // next MAX_CODE_BITS bits -> value * 16 + length
 
     size_t memory_bytes() const {
         return offsets.size() * 4 + starts.size() * 2 + bits.size() + sizeof decode + sizeof lengths;

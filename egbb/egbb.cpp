@@ -19,8 +19,16 @@ namespace {
 // Probe piece numbers: 2..6 White's queen, rook, bishop, knight, pawn; 8..12 Black's.
 bool man_of_number(int number, uint8_t& type, uint8_t& colour) {
     static const uint8_t TYPES[5] = {QUEEN, ROOK, BISHOP, KNIGHT, PAWN};
-    if (number >= 2 && number <= 6) { type = TYPES[number - 2]; colour = WHITE; return true; }
-    if (number >= 8 && number <= 12) { type = TYPES[number - 8]; colour = BLACK; return true; }
+    if (number >= 2 && number <= 6) {
+        type = TYPES[number - 2];
+        colour = WHITE;
+        return true;
+    }
+    if (number >= 8 && number <= 12) {
+        type = TYPES[number - 8];
+        colour = BLACK;
+        return true;
+    }
     return false;
 }
 
@@ -35,9 +43,8 @@ EGBB_EXPORT int EGBB_CALL load_egbb_5men(char* path, int cache_bytes, int mode) 
     return used > 0 ? 1 : 0;
 }
 
-EGBB_EXPORT int EGBB_CALL probe_egbb_5men(int side, int white_king, int black_king, int piece1,
-                                          int square1, int piece2, int square2, int piece3,
-                                          int square3) {
+EGBB_EXPORT int EGBB_CALL probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1,
+                                          int piece2, int square2, int piece3, int square3) {
     if (side < 0 || side > 1 || white_king < 0 || white_king > 63 || black_king < 0 || black_king > 63)
         return PROBE_UNKNOWN;
     EgPosition pos;

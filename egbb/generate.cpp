@@ -59,7 +59,10 @@ void initialise(Work& w) {
         uint8_t* val = t.data[side];
         for (uint32_t index = 0; index < t.size; index++) {
             EgPosition pos;
-            if (!table_decode(t, index, side, pos)) { val[index] = CODE_ILLEGAL; continue; }
+            if (!table_decode(t, index, side, pos)) {
+                val[index] = CODE_ILLEGAL;
+                continue;
+            }
             val[index] = CODE_UNKNOWN;
             int n = gen_eg_moves(pos, moves);
             UniqueIndices children;
@@ -96,8 +99,10 @@ void initialise(Work& w) {
             } else if (best_exit != EXIT_NONE && code_wins(best_exit)) {
                 w.pending[best_exit - 1].push_back(entry);
             } else if (inside == 0) {
-                if (best_exit == CODE_DRAW) val[index] = CODE_DRAW;
-                else w.pending[best_exit - 1].push_back(entry);
+                if (best_exit == CODE_DRAW)
+                    val[index] = CODE_DRAW;
+                else
+                    w.pending[best_exit - 1].push_back(entry);
             }
         }
     }
@@ -179,8 +184,16 @@ void material_key(const Table& t, const uint8_t* types, uint8_t key[4]) {
     uint8_t w[2] = {0, 0}, b[2] = {0, 0};
     int nw = 0, nb = 0;
     for (int j = 0; j < t.men; j++) (t.colour[j] == WHITE ? w[nw++] : b[nb++]) = types[j];
-    if (w[1] && w[0] > w[1]) { uint8_t x = w[0]; w[0] = w[1]; w[1] = x; }
-    if (b[1] && b[0] > b[1]) { uint8_t x = b[0]; b[0] = b[1]; b[1] = x; }
+    if (w[1] && w[0] > w[1]) {
+        uint8_t x = w[0];
+        w[0] = w[1];
+        w[1] = x;
+    }
+    if (b[1] && b[0] > b[1]) {
+        uint8_t x = b[0];
+        b[0] = b[1];
+        b[1] = x;
+    }
     key[0] = w[0], key[1] = w[1], key[2] = b[0], key[3] = b[1];
 }
 
@@ -298,18 +311,28 @@ size_t verify_table(int id) {
                 } else {
                     c = probe_code(child);
                 }
-                if (c == CODE_DRAW) some_draw = true;
-                else if (code_loses(c) && (quickest_loss < 0 || c - 1 < quickest_loss)) quickest_loss = c - 1;
-                else if (code_wins(c) && c - 1 > slowest_win) slowest_win = c - 1;
-                else if (!code_is_value(c)) { faults++; any = false; break; }
+                if (c == CODE_DRAW)
+                    some_draw = true;
+                else if (code_loses(c) && (quickest_loss < 0 || c - 1 < quickest_loss))
+                    quickest_loss = c - 1;
+                else if (code_wins(c) && c - 1 > slowest_win)
+                    slowest_win = c - 1;
+                else if (!code_is_value(c)) {
+                    faults++;
+                    any = false;
+                    break;
+                }
             }
             bool ok;
-            if (!code_is_value(stored)) ok = false;
-            else if (code_wins(stored)) ok = quickest_loss == stored - 2;
+            if (!code_is_value(stored))
+                ok = false;
+            else if (code_wins(stored))
+                ok = quickest_loss == stored - 2;
             else if (code_loses(stored))
                 ok = stored == 1 ? !any && in_check(pos, side)
                                  : any && quickest_loss < 0 && !some_draw && slowest_win == stored - 2;
-            else ok = quickest_loss < 0 && (some_draw || (!any && !in_check(pos, side)));
+            else
+                ok = quickest_loss < 0 && (some_draw || (!any && !in_check(pos, side)));
             faults += !ok;
         }
     return faults;

@@ -143,7 +143,10 @@ int gen_eg_moves(const EgPosition& pos, EgMove* moves) {
             int one = from + step;
             bool promotes = rank_of(one) == last;
             auto add_pawn = [&](int to) {
-                if (!promotes) { add(i, to, 0); return; }
+                if (!promotes) {
+                    add(i, to, 0);
+                    return;
+                }
                 for (int p = QUEEN; p <= KNIGHT; p++) add(i, to, p);
             };
             if (!((occ >> one) & 1)) {

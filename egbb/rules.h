@@ -21,10 +21,10 @@ struct EgPosition {
 };
 
 struct EgMove {
-    uint8_t man;       // index of the moving man
+    uint8_t man;  // index of the moving man
     uint8_t to;
-    uint8_t promotion; // 0 or the new type
-    int8_t captured;   // index of the captured man, or -1
+    uint8_t promotion;  // 0 or the new type
+    int8_t captured;    // index of the captured man, or -1
 };
 
 inline int file_of(int sq) { return sq & 7; }

@@ -11,23 +11,26 @@ namespace {
 
 // Generation order: every capture or promotion leads to a table listed earlier.
 const char* const TABLE_NAMES[TABLE_COUNT] = {
-    "kqk",  "krk",  "kbk",  "knk",  "kpk",
-    "kqqk", "kqrk", "kqbk", "kqnk", "krrk", "krbk", "krnk", "kbbk", "kbnk", "knnk",
-    "kqkq", "kqkr", "kqkb", "kqkn", "krkr", "krkb", "krkn", "kbkb", "kbkn", "knkn",
-    "kqpk", "krpk", "kbpk", "knpk", "kqkp", "krkp", "kbkp", "knkp",
-    "kppk", "kpkp",
+    "kqk",  "krk",  "kbk",  "knk",  "kpk",  "kqqk", "kqrk", "kqbk", "kqnk", "krrk", "krbk", "krnk",
+    "kbbk", "kbnk", "knnk", "kqkq", "kqkr", "kqkb", "kqkn", "krkr", "krkb", "krkn", "kbkb", "kbkn",
+    "knkn", "kqpk", "krpk", "kbpk", "knpk", "kqkp", "krkp", "kbkp", "knkp", "kppk", "kpkp",
 };
 
-constexpr int KK_PLAIN = 462;   // king pairs up to the eight symmetries of the board
-constexpr int KK_PAWN = 1806;   // king pairs up to the mirror between the a- and h-files
+constexpr int KK_PLAIN = 462;  // king pairs up to the eight symmetries of the board
+constexpr int KK_PAWN = 1806;  // king pairs up to the mirror between the a- and h-files
 
 uint8_t type_of_letter(char c) {
     switch (c) {
-    case 'q': return QUEEN;
-    case 'r': return ROOK;
-    case 'b': return BISHOP;
-    case 'n': return KNIGHT;
-    default: return PAWN;
+        case 'q':
+            return QUEEN;
+        case 'r':
+            return ROOK;
+        case 'b':
+            return BISHOP;
+        case 'n':
+            return KNIGHT;
+        default:
+            return PAWN;
     }
 }
 
@@ -42,7 +45,10 @@ struct Indexing {
     int16_t kk_plain[64][64];
     // For any king pair: its plain index and the one or two symmetries that
     // take it there (two when both kings end on the a1-h8 diagonal).
-    struct KingPair { int16_t kk; int8_t sym[2]; };
+    struct KingPair {
+        int16_t kk;
+        int8_t sym[2];
+    };
     KingPair plain_of[64][64];
     int16_t kk_pawn[64][64];
     uint8_t plain_pairs[KK_PLAIN][2];
@@ -57,7 +63,11 @@ struct Indexing {
                 int f = file_of(sq), r = rank_of(sq);
                 if (t & 1) f = 7 - f;
                 if (t & 2) r = 7 - r;
-                if (t & 4) { int x = f; f = r; r = x; }
+                if (t & 4) {
+                    int x = f;
+                    f = r;
+                    r = x;
+                }
                 sym[t][sq] = int8_t(r * 8 + f);
             }
         for (int sq = 0; sq < 64; sq++) {
@@ -190,8 +200,16 @@ int table_of(const EgPosition& pos, bool& swap_colours) {
         if (n == 2) return -1;
         side[n++] = pos.type[i];
     }
-    if (w[0] > w[1] && w[1]) { int x = w[0]; w[0] = w[1]; w[1] = x; }
-    if (b[0] > b[1] && b[1]) { int x = b[0]; b[0] = b[1]; b[1] = x; }
+    if (w[0] > w[1] && w[1]) {
+        int x = w[0];
+        w[0] = w[1];
+        w[1] = x;
+    }
+    if (b[0] > b[1] && b[1]) {
+        int x = b[0];
+        b[0] = b[1];
+        b[1] = x;
+    }
     if (nw == 0 && nb == 0) return -1;
     swap_colours = ix.lookup_swap[w[0]][w[1]][b[0]][b[1]];
     return ix.lookup[w[0]][w[1]][b[0]][b[1]];
@@ -230,11 +248,17 @@ uint32_t table_index(const Table& t, const EgPosition& pos, bool& valid) {
     if (t.pawns) {
         int m = file_of(wk) >= 4 ? 1 : -1;  // mirror files when the white king is on e-h
         int kk = ix.kk_pawn[m >= 0 ? ix.sym[m][wk] : wk][m >= 0 ? ix.sym[m][bk] : bk];
-        if (kk < 0) { valid = false; return 0; }
+        if (kk < 0) {
+            valid = false;
+            return 0;
+        }
         return men_index(t, pos, uint32_t(kk), m, valid);
     }
     const Indexing::KingPair& pair = ix.plain_of[wk][bk];
-    if (pair.kk < 0) { valid = false; return 0; }
+    if (pair.kk < 0) {
+        valid = false;
+        return 0;
+    }
     uint32_t index = men_index(t, pos, uint32_t(pair.kk), pair.sym[0], valid);
     if (pair.sym[1] >= 0) {
         bool ok = true;
@@ -378,7 +402,8 @@ bool table_save(const Table& t, const char* folder, int sides) {
         put32(out, uint32_t(packed.offsets.size()));
         put32(out, uint32_t(code_bytes));
         for (uint32_t offset : packed.offsets) put32(out, offset);
-        for (uint16_t start : packed.starts) out.push_back(uint8_t(start)), out.push_back(uint8_t(start >> 8));
+        for (uint16_t start : packed.starts)
+            out.push_back(uint8_t(start)), out.push_back(uint8_t(start >> 8));
         out.insert(out.end(), packed.bits.begin(), packed.bits.begin() + code_bytes);
     }
     FILE* f = std::fopen(path, "wb");

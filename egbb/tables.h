@@ -25,14 +25,14 @@ constexpr int32_t WIN_SCORE = 29000;  // a win in n plies scores WIN_SCORE - 40 
 constexpr int32_t SCORE_PER_PLY = 40;
 
 struct Table {
-    char name[8];       // "kqkr": White's men after the first k, Black's after the second
-    int men;            // men other than the kings, 1 or 2
-    uint8_t type[2];    // in index order: White's men by type, then Black's
+    char name[8];     // "kqkr": White's men after the first k, Black's after the second
+    int men;          // men other than the kings, 1 or 2
+    uint8_t type[2];  // in index order: White's men by type, then Black's
     uint8_t colour[2];
     bool pawns;
-    bool mirrored;      // one man each of the same type: either colouring is this table
-    uint32_t size;      // entries per side to move
-    uint8_t* data[2];   // per side to move while generating; null when not held
+    bool mirrored;          // one man each of the same type: either colouring is this table
+    uint32_t size;          // entries per side to move
+    uint8_t* data[2];       // per side to move while generating; null when not held
     PackedSide* packed[2];  // per side to move as loaded from a file; null when not held
 };
 

@@ -108,7 +108,8 @@ bool play_legal(Position& pos, const std::string& text) {
 void check_output() {
     off_t end = lseek(output_fd, 0, SEEK_END);
     std::string text(size_t(end - output_read), '\0');
-    if (end > output_read && pread(output_fd, &text[0], text.size(), output_read) != ssize_t(text.size())) abort();
+    if (end > output_read && pread(output_fd, &text[0], text.size(), output_read) != ssize_t(text.size()))
+        abort();
     output_read = end;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {

@@ -1,6 +1,9 @@
 // Bitbase binding against the stand-in library built with the tests: it
 // records its calls and answers probes from a table this test fills.
+#include "bitbase/bitbase.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,15 +11,12 @@
 #include <fstream>
 #include <string>
 
-#include <sys/stat.h>
-
-#include "bitbase/bitbase.h"
-#include "engine_process.h"
 #include "board/geometry.h"
 #include "board/make_move.h"
 #include "board/move.h"
 #include "board/position.h"
 #include "board_test_support.h"
+#include "engine_process.h"
 #include "platform/platform.h"
 #include "shell/options.h"
 
@@ -39,12 +39,10 @@ struct Fake {
         library = library_load(file.c_str());
         if (!library) return;
         reset = reinterpret_cast<void (*)()>(library_function(library, "fake_egbb_reset"));
-        answer = reinterpret_cast<void (*)(const int*, int)>(
-            library_function(library, "fake_egbb_answer"));
+        answer = reinterpret_cast<void (*)(const int*, int)>(library_function(library, "fake_egbb_answer"));
         load_calls = reinterpret_cast<int (*)(char*, int, int*, int*)>(
             library_function(library, "fake_egbb_load_calls"));
-        probe_calls =
-            reinterpret_cast<int (*)(int*)>(library_function(library, "fake_egbb_probe_calls"));
+        probe_calls = reinterpret_cast<int (*)(int*)>(library_function(library, "fake_egbb_probe_calls"));
         reset();
     }
     ~Fake() { library_unload(library); }
@@ -60,7 +58,7 @@ struct Fake {
 };
 
 class BitbaseTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         char templ[] = "/tmp/vormask-bitbase-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
@@ -95,14 +93,14 @@ TEST_F(BitbaseTest, ProbeArgumentsListKingsThenWhiteThenBlackMen) {
         const char* fen;
         int args[9];  // side, white king, black king, three (piece, square) slots
     } cases[] = {
-        {"8/8/8/8/8/8/1Q6/K6k w - - 0 1", {0, 0, 7, 2, 9, 0, 0, 0, 0}},            // KQ v K
+        {"8/8/8/8/8/8/1Q6/K6k w - - 0 1", {0, 0, 7, 2, 9, 0, 0, 0, 0}},  // KQ v K
         {"8/8/8/8/8/8/1Q6/K6k b - - 0 1", {1, 0, 7, 2, 9, 0, 0, 0, 0}},
-        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", {0, 4, 60, 3, 0, 6, 8, 0, 0}},         // KRP v K
-        {"4k3/8/8/8/3p4/8/8/1N2K3 b - - 0 1", {1, 4, 60, 5, 1, 12, 27, 0, 0}},     // KN v KP
-        {"4k3/8/8/8/8/8/2bn4/R3K3 w - - 0 1", {0, 4, 60, 3, 0, 10, 10, 11, 11}},   // KR v KBN
-        {"4k3/8/8/8/8/8/p7/QR2K3 w - - 0 1", {0, 4, 60, 2, 0, 3, 1, 12, 8}},       // KQR v KP
-        {"3qk3/8/8/8/8/8/8/4K3 b - - 0 1", {1, 4, 60, 8, 59, 0, 0, 0, 0}},         // K v KQ
-        {"r3k3/8/8/8/8/8/8/B3K3 w - - 0 1", {0, 4, 60, 4, 0, 9, 56, 0, 0}},        // KB v KR
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", {0, 4, 60, 3, 0, 6, 8, 0, 0}},        // KRP v K
+        {"4k3/8/8/8/3p4/8/8/1N2K3 b - - 0 1", {1, 4, 60, 5, 1, 12, 27, 0, 0}},    // KN v KP
+        {"4k3/8/8/8/8/8/2bn4/R3K3 w - - 0 1", {0, 4, 60, 3, 0, 10, 10, 11, 11}},  // KR v KBN
+        {"4k3/8/8/8/8/8/p7/QR2K3 w - - 0 1", {0, 4, 60, 2, 0, 3, 1, 12, 8}},      // KQR v KP
+        {"3qk3/8/8/8/8/8/8/4K3 b - - 0 1", {1, 4, 60, 8, 59, 0, 0, 0, 0}},        // K v KQ
+        {"r3k3/8/8/8/8/8/8/B3K3 w - - 0 1", {0, 4, 60, 4, 0, 9, 56, 0, 0}},       // KB v KR
     };
     int answer = 100;
     for (const Case& c : cases) fake.answer(c.args, answer++);
@@ -128,9 +126,9 @@ TEST_F(BitbaseTest, AnswersAreReadFromTheSideToMove) {
         bool found;
         int value;
     } cases[] = {
-        {plain, 0, true, 0},         {plain, 2500, true, 2500},  {plain, -40, true, -40},
-        {plain, 99999, false, 0},    {mated, -5, true, -30000},  {mated, -29990, true, -30000},
-        {mated, 99999, false, 0},    {mated, 0, true, 0},        {mated, 7, true, 7},
+        {plain, 0, true, 0},      {plain, 2500, true, 2500}, {plain, -40, true, -40},
+        {plain, 99999, false, 0}, {mated, -5, true, -30000}, {mated, -29990, true, -30000},
+        {mated, 99999, false, 0}, {mated, 0, true, 0},       {mated, 7, true, 7},
     };
     const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     for (const Case& c : cases) {
@@ -149,11 +147,9 @@ TEST_F(BitbaseTest, ALibraryLackingAnExportIsNotLoaded) {
         std::string folder;
         int loaded;
     } cases[] = {
-        {fake_folder("noload"), 0},
-        {fake_folder("noprobe"), 0},
-        {dir + "/nowhere/", 0},
-        {dir + "/pipe/", 0},    // a named pipe under the library's name
-        {dir + "/folder/", 0},  // a folder under the library's name
+        {fake_folder("noload"), 0}, {fake_folder("noprobe"), 0},
+        {dir + "/nowhere/", 0},     {dir + "/pipe/", 0},  // a named pipe under the library's name
+        {dir + "/folder/", 0},                            // a folder under the library's name
         {fake_folder("full"), 1},
     };
     std::filesystem::create_directories(dir + "/pipe");
@@ -263,19 +259,19 @@ TEST_F(BitbaseTest, TheSearchProbesOnlyUnderItsConditions) {
         int depth, height;
         bool probe;
     } cases[] = {
-        {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "", 9, 6, false},      // six men
-        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 6, true},        // five men at t
-        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 7, false},       // five men beyond t
-        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 5, false},       // before t
-        {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "h1h2", 9, 3, true},   // capture to five men
+        {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "", 9, 6, false},     // six men
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 6, true},       // five men at t
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 7, false},      // five men beyond t
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "", 9, 5, false},      // before t
+        {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "h1h2", 9, 3, true},  // capture to five men
         {"4k3/8/8/8/8/8/P6r/4K1NR w - - 0 1", "h1h2", 9, 7, false},
-        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "h1h2", 9, 1, true},    // capture to four men
+        {"4k3/8/8/8/8/8/P6r/4K2R w - - 0 1", "h1h2", 9, 1, true},  // capture to four men
         {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 9, 5, false},
-        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 9, 60, true},        // four men: any height past t
-        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a2a3", 9, 1, true},     // pawn move
-        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a1b1", 9, 1, false},    // piece move
-        {"4k3/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7a8q", 30, 1, true},   // promotion
-        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 1, 0, true},         // t = 0
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 9, 60, true},       // four men: any height past t
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a2a3", 9, 1, true},    // pawn move
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a1b1", 9, 1, false},   // piece move
+        {"4k3/P7/8/8/8/8/8/R3K3 w - - 0 1", "a7a8q", 30, 1, true},  // promotion
+        {"4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "", 1, 0, true},        // t = 0
     };
     bitbases_loaded = 1;
     for (const Case& c : cases) {
@@ -369,7 +365,7 @@ TEST_F(BitbaseTest, TheProjectsOwnLibraryAnswersThroughTheBinding) {
     } cases[] = {
         {"8/8/8/3k4/8/8/8/KQ6 w - - 0 1", WIN},
         {"8/8/8/3k4/8/8/8/KQ6 b - - 0 1", LOSS},
-        {"K7/8/8/8/8/6q1/8/7k b - - 0 1", WIN},    // the queen on the other side
+        {"K7/8/8/8/8/6q1/8/7k b - - 0 1", WIN},  // the queen on the other side
         {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", MATED},
         {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", DRAW},  // stalemate
         {"k7/8/1K6/8/8/8/8/7Q b - - 0 1", LOSS},
@@ -381,11 +377,20 @@ TEST_F(BitbaseTest, TheProjectsOwnLibraryAnswersThroughTheBinding) {
         EXPECT_EQ(found, c.expect != UNKNOWN) << c.fen;
         if (!found) continue;
         switch (c.expect) {
-            case WIN: EXPECT_TRUE(value > 3000 && value < 29744) << c.fen << " " << value; break;
-            case LOSS: EXPECT_TRUE(value < -3000 && value > -29744) << c.fen << " " << value; break;
-            case DRAW: EXPECT_EQ(value, 0) << c.fen; break;
-            case MATED: EXPECT_EQ(value, -30000) << c.fen; break;
-            case UNKNOWN: break;
+            case WIN:
+                EXPECT_TRUE(value > 3000 && value < 29744) << c.fen << " " << value;
+                break;
+            case LOSS:
+                EXPECT_TRUE(value < -3000 && value > -29744) << c.fen << " " << value;
+                break;
+            case DRAW:
+                EXPECT_EQ(value, 0) << c.fen;
+                break;
+            case MATED:
+                EXPECT_EQ(value, -30000) << c.fen;
+                break;
+            case UNKNOWN:
+                break;
         }
     }
 }

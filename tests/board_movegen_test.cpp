@@ -12,7 +12,7 @@
 namespace {
 
 class BoardWithGenerator : public ::testing::Test {
-  protected:
+   protected:
     static void SetUpTestSuite() { init_board_for_tests(); }
 };
 

@@ -13,7 +13,7 @@
 namespace {
 
 class Board : public ::testing::Test {
-  protected:
+   protected:
     static void SetUpTestSuite() { init_board_for_tests(); }
 };
 
@@ -39,7 +39,9 @@ Position& set_fen(const char* fen) {
 // ---------------------------------------------------------------- geometry
 
 TEST_F(Board, DeltaTables) {
-    struct Case { int delta, attack, line, step, dist; };
+    struct Case {
+        int delta, attack, line, step, dist;
+    };
     const Case cases[] = {
         {32, ROOK, 16, 16, 2},
         {34, BISHOP, 17, 17, 2},
@@ -119,7 +121,9 @@ TEST_F(Board, RankSetTables) {
 }
 
 TEST_F(Board, ApproachLists) {
-    struct Case { int type, delta, count, first, second; };
+    struct Case {
+        int type, delta, count, first, second;
+    };
     const Case cases[] = {
         {0, 18, 1, 33, 0},  // the knight's own jump lands on the king, not next to it
         {2, 16, 2, 1, 32},  // first two values found in scan order, not -1
@@ -184,7 +188,11 @@ TEST_F(Board, MaterialKeyDependsOnCountsOnly) {
 // --------------------------------------------------------------------- FEN
 
 TEST_F(Board, CastlingField) {
-    struct Case { const char* fen; int flags; int clock; };
+    struct Case {
+        const char* fen;
+        int flags;
+        int clock;
+    };
     const Case cases[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 9", 15, 5},
         {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 14, 0},  // no rook on h1
@@ -204,7 +212,10 @@ TEST_F(Board, CastlingField) {
 }
 
 TEST_F(Board, EnPassantField) {
-    struct Case { const char* fen; int ep; };
+    struct Case {
+        const char* fen;
+        int ep;
+    };
     const Case cases[] = {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0},  // no black pawn beside e4
         {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", SQ_F6},
@@ -264,7 +275,10 @@ TEST_F(Board, TenBishopsWarnTwice) {
 // Refused texts still leave a usable position; odd input never writes
 // outside the board or the lists.
 TEST_F(Board, RefusedAndMalformedFen) {
-    struct Case { const char* fen; bool refused; };
+    struct Case {
+        const char* fen;
+        bool refused;
+    };
     const Case cases[] = {
         {"8/8/8/8/8/8/8/4K3 w - - 0 1", true},
         {"4k3/8/8/8/8/8/8/8 w - - 0 1", true},
@@ -272,7 +286,7 @@ TEST_F(Board, RefusedAndMalformedFen) {
         {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", true},
         {"4k3/8/8/8/8/8/8/4K3", true},
         {"", true},
-        {"4k3/PPPPPPPP/PPPPPPPP/8/8/8/8/4K3 w - - 0 1", true},  // 16 pawns
+        {"4k3/PPPPPPPP/PPPPPPPP/8/8/8/8/4K3 w - - 0 1", true},               // 16 pawns
         {"4k3/8/8/N7/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNNK w - - 0 1", true},  // 33 pieces
         {"4k3/8/8/8/NNNNNNNN/NNNNNNNN/NNNNNNNN/NNNNNNK1 w - - 0 1", false},  // 31 pieces fit
         {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", true},  // the side not to move is in check
@@ -308,7 +322,10 @@ TEST_F(Board, RefusedAndMalformedFen) {
 TEST_F(Board, MoveText) {
     set_fen("r3k2r/4P3/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
     const Position& pos = scratch();
-    struct Case { const char* text; Move move; };
+    struct Case {
+        const char* text;
+        Move move;
+    };
     const Case cases[] = {
         {"e1g1", 0x4106},
         {"e1c1", Move(MOVE_CASTLE | (4 * 64 + 2))},
@@ -334,7 +351,10 @@ TEST_F(Board, MoveText) {
 }
 
 TEST_F(Board, MoveToText) {
-    struct Case { Move move; const char* text; };
+    struct Case {
+        Move move;
+        const char* text;
+    };
     const Case cases[] = {
         {796, "e2e4"},
         {0xBD3C, "e7e8q"},
@@ -423,7 +443,8 @@ std::vector<EpdCase> read_epd() {
         c.fen = line.substr(0, semi);
         while (semi != std::string::npos) {
             size_t next = line.find(';', semi + 1);
-            std::string field = line.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
+            std::string field =
+                line.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
             int depth = 0;
             unsigned long long n = 0;
             if (std::sscanf(field.c_str(), " D%d %llu", &depth, &n) == 2) c.counts[depth] = n;
@@ -575,8 +596,10 @@ std::string run_tool(const std::string& args) {
 
 // The key command, with the FEN as one argument or as its fields.
 TEST(KeyTool, PrintsTheBookKey) {
-    EXPECT_EQ(run_tool("key 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'"), "463b96181691fc9c\n");
-    EXPECT_EQ(run_tool("key rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"), "22a48b5a8e47ff78\n");
+    EXPECT_EQ(run_tool("key 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'"),
+              "463b96181691fc9c\n");
+    EXPECT_EQ(run_tool("key rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"),
+              "22a48b5a8e47ff78\n");
     EXPECT_EQ(run_tool("key 8/8/8/8/8/8/8/4K3 w - - 0 1"), "");
 }
 

@@ -3,13 +3,13 @@
 // legal move generator of its own, written for clarity rather than speed, so
 // that make and unmake can be checked over whole trees independently of the
 // engine's generators.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "board/geometry.h"
 #include "board/make_move.h"
@@ -65,7 +65,8 @@ inline bool reference_attacked(const Position& pos, int square, int colour) {
 inline void add_pawn_move(std::vector<Move>& moves, int from, int to) {
     Move m = make_move_code(from, to);
     if (back_rank[to]) {
-        for (Move p : {PROMOTE_KNIGHT, PROMOTE_BISHOP, PROMOTE_ROOK, PROMOTE_QUEEN}) moves.push_back(Move(m | p));
+        for (Move p : {PROMOTE_KNIGHT, PROMOTE_BISHOP, PROMOTE_ROOK, PROMOTE_QUEEN})
+            moves.push_back(Move(m | p));
     } else {
         moves.push_back(m);
     }
@@ -85,8 +86,10 @@ inline std::vector<Move> reference_pseudo_moves(const Position& pos) {
                     moves.push_back(make_move_code(s, s + 2 * push));
             }
             for (int t : {s + push - 1, s + push + 1}) {
-                if (pos.square[t] & enemy) add_pawn_move(moves, s, t);
-                else if (t == pos.ep_square) moves.push_back(Move(make_move_code(s, t) | MOVE_EN_PASSANT));
+                if (pos.square[t] & enemy)
+                    add_pawn_move(moves, s, t);
+                else if (t == pos.ep_square)
+                    moves.push_back(Move(make_move_code(s, t) | MOVE_EN_PASSANT));
             }
             continue;
         }
@@ -99,15 +102,20 @@ inline std::vector<Move> reference_pseudo_moves(const Position& pos) {
         }
     }
     // Castling: rights, empty squares between, king's squares not attacked.
-    struct Castle { int flag, king, to, rook; };
-    const Castle castles[4] = {{CASTLE_WHITE_KING, SQ_E1, SQ_G1, SQ_H1}, {CASTLE_WHITE_QUEEN, SQ_E1, SQ_C1, SQ_A1},
-                               {CASTLE_BLACK_KING, SQ_E8, SQ_G8, SQ_H8}, {CASTLE_BLACK_QUEEN, SQ_E8, SQ_C8, SQ_A8}};
+    struct Castle {
+        int flag, king, to, rook;
+    };
+    const Castle castles[4] = {{CASTLE_WHITE_KING, SQ_E1, SQ_G1, SQ_H1},
+                               {CASTLE_WHITE_QUEEN, SQ_E1, SQ_C1, SQ_A1},
+                               {CASTLE_BLACK_KING, SQ_E8, SQ_G8, SQ_H8},
+                               {CASTLE_BLACK_QUEEN, SQ_E8, SQ_C8, SQ_A8}};
     for (const Castle& c : castles) {
         if (!(pos.castle_flags & c.flag) || (c.flag < CASTLE_BLACK_KING) != (side == WHITE)) continue;
         int step = c.to > c.king ? 1 : -1;
         bool clear = true;
         for (int t = c.king + step; t != c.rook; t += step) clear = clear && pos.square[t] == EMPTY;
-        for (int t = c.king; t != c.to + step; t += step) clear = clear && !reference_attacked(pos, t, side ^ 1);
+        for (int t = c.king; t != c.to + step; t += step)
+            clear = clear && !reference_attacked(pos, t, side ^ 1);
         if (clear) moves.push_back(Move(make_move_code(c.king, c.to) | MOVE_CASTLE));
     }
     return moves;

@@ -1,5 +1,7 @@
 // Opening book: files written here, in the format's 16-byte big-endian
 // records, read back through the book and played against the legal moves.
+#include "book/book.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board_test_support.h"
-#include "book/book.h"
 #include "engine_process.h"
 #include "shell/options.h"
 
@@ -64,7 +65,7 @@ bool is_legal_move(const Position& pos, Move m) {
 }
 
 class BookTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         char templ[] = "/tmp/vormask-book-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
@@ -154,9 +155,9 @@ TEST_F(BookTest, MovesAreChosenInProportionToTheirWeights) {
 }
 
 TEST_F(BookTest, AllWeightsZeroGiveNoMove) {
-    EXPECT_EQ(book_answer(START_FEN, {{START_KEY, book_code("e2e4"), 0, 0},
-                                      {START_KEY, book_code("d2d4"), 0, 0}}),
-              0);
+    EXPECT_EQ(
+        book_answer(START_FEN, {{START_KEY, book_code("e2e4"), 0, 0}, {START_KEY, book_code("d2d4"), 0, 0}}),
+        0);
 }
 
 // The format's castling (king onto its own rook) and promotion pieces are
@@ -172,12 +173,11 @@ TEST_F(BookTest, CastlingAndPromotionEntriesArePlayed) {
         int promotion;
         const char* played;
     } cases[] = {
-        {castle_w, "e1h1", 0, "e1g1"}, {castle_w, "e1a1", 0, "e1c1"},
-        {castle_b, "e8h8", 0, "e8g8"}, {castle_b, "e8a8", 0, "e8c8"},
-        {castle_w, "e1g1", 0, "e1g1"},  // the king's own move is understood too
-        {promo_w, "a7a8", 4, "a7a8q"}, {promo_w, "a7a8", 3, "a7a8r"},
-        {promo_w, "a7b8", 2, "a7b8b"}, {promo_w, "a7b8", 1, "a7b8n"},
-        {promo_b, "h2g1", 4, "h2g1q"}, {promo_b, "h2h1", 1, "h2h1n"},
+        {castle_w, "e1h1", 0, "e1g1"}, {castle_w, "e1a1", 0, "e1c1"}, {castle_b, "e8h8", 0, "e8g8"},
+        {castle_b, "e8a8", 0, "e8c8"}, {castle_w, "e1g1", 0, "e1g1"},  // the king's own move is understood
+                                                                       // too
+        {promo_w, "a7a8", 4, "a7a8q"}, {promo_w, "a7a8", 3, "a7a8r"}, {promo_w, "a7b8", 2, "a7b8b"},
+        {promo_w, "a7b8", 1, "a7b8n"}, {promo_b, "h2g1", 4, "h2g1q"}, {promo_b, "h2h1", 1, "h2h1n"},
     };
     for (const Case& c : cases) {
         Position pos = position_from(c.fen);
@@ -196,14 +196,14 @@ TEST_F(BookTest, EntriesThatMatchNoLegalMoveGiveNoMove) {
         const char* book;
         int promotion;
     } cases[] = {
-        {START_FEN, "e2e5", 0},                                  // no such move
-        {START_FEN, "e7e5", 0},                                  // the other side's move
-        {START_FEN, "e2e4", 4},                                  // promotion piece on a plain move
-        {"1n5k/P7/8/8/8/8/8/7K w - - 0 1", "a7a8", 5},           // no such piece
+        {START_FEN, "e2e5", 0},                         // no such move
+        {START_FEN, "e7e5", 0},                         // the other side's move
+        {START_FEN, "e2e4", 4},                         // promotion piece on a plain move
+        {"1n5k/P7/8/8/8/8/8/7K w - - 0 1", "a7a8", 5},  // no such piece
         {"1n5k/P7/8/8/8/8/8/7K w - - 0 1", "a7a8", 7},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "e1h1", 0},        // no castling right
-        {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", "e1h1", 0},   // castling out of check
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e8h8", 0},     // Black's castling
+        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "e1h1", 0},       // no castling right
+        {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", "e1h1", 0},  // castling out of check
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e8h8", 0},    // Black's castling
     };
     for (const Case& c : cases) {
         Position pos = position_from(c.fen);
@@ -238,9 +238,8 @@ TEST_F(BookTest, EveryLegalMoveCanBePlayedFromTheBook) {
 }
 
 TEST_F(BookTest, AnUnsortedFileOnlyMissesPositions) {
-    std::vector<Record> sorted = {{1, book_code("a2a3"), 1, 0},
-                                  {2, book_code("b2b3"), 1, 0},
-                                  {START_KEY, book_code("e2e4"), 1, 0}};
+    std::vector<Record> sorted = {
+        {1, book_code("a2a3"), 1, 0}, {2, book_code("b2b3"), 1, 0}, {START_KEY, book_code("e2e4"), 1, 0}};
     EXPECT_EQ(book_answer(START_FEN, sorted), book_code("e2e4"));
     std::vector<Record> unsorted = {sorted[2], sorted[0], sorted[1]};
     EXPECT_EQ(book_answer(START_FEN, unsorted), 0);
@@ -357,8 +356,7 @@ TEST(BookEngine, PlaysWeightedBookMovesFromItsWorkingDirectory) {
     std::vector<Record> records = {{START_KEY, book_code("e2e4"), 3, 0},
                                    {START_KEY, book_code("d2d4"), 1, 0},
                                    {position_from(castle_fen).key, book_code("e1h1"), 1, 0}};
-    std::sort(records.begin(), records.end(),
-              [](const Record& a, const Record& b) { return a.key < b.key; });
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.key < b.key; });
     std::string bytes;
     for (const Record& r : records) bytes += record_bytes(r);
 

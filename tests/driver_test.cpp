@@ -2,6 +2,8 @@
 // driver's pure helpers: the mate display, the move text of a line and the
 // stable root sort.
 
+#include "search/driver.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "board/position.h"
 #include "board_test_support.h"
-#include "search/driver.h"
 #include "search/thread.h"
 #include "shell/go.h"
 #include "shell/options.h"
@@ -196,9 +197,8 @@ TEST(Driver, MateDisplayCountsMovesNotPlies) {
     struct Case {
         int value, mate;
     } cases[] = {
-        {30000 - 1, 1}, {30000 - 3, 2}, {30000 - 4, 2}, {29745, 128}, {29744, 0},
-        {0, 0},         {4 - 30000, -2}, {2 - 30000, -1}, {-29745, -127}, {-29744, 0},
-        {-1500, 0},
+        {30000 - 1, 1},  {30000 - 3, 2},  {30000 - 4, 2}, {29745, 128}, {29744, 0}, {0, 0},
+        {4 - 30000, -2}, {2 - 30000, -1}, {-29745, -127}, {-29744, 0},  {-1500, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(mate_in_moves(c.value), c.mate) << c.value;
 }
@@ -241,7 +241,8 @@ TEST(Driver, AspirationWindow) {
     struct Case {
         int depth, last, alpha, beta;
     } cases[] = {
-        {1, 50, -30000, 30000}, {2, -70, -30000, 30000}, {3, 50, 30, 70}, {7, -200, -220, -180}, {3, 0, -1, 1},
+        {1, 50, -30000, 30000}, {2, -70, -30000, 30000}, {3, 50, 30, 70},
+        {7, -200, -220, -180},  {3, 0, -1, 1},
     };
     for (const Case& c : cases) {
         int alpha, beta;

@@ -29,8 +29,11 @@ TEST_F(EvalCache, EveryWindowOrderGivesTheFreshValue) {
         const Position& pos = load(fen);
         const int full = fresh(pos, -32768, 32768);
         // Lazy cut-offs both ways, a window around the value, the full window.
-        const int windows[][2] = {{32768, -32768}, {full + 400, full + 401}, {full - 401, full - 400},
-                                  {full - 1, full + 1}, {-32768, 32768}};
+        const int windows[][2] = {{32768, -32768},
+                                  {full + 400, full + 401},
+                                  {full - 401, full - 400},
+                                  {full - 1, full + 1},
+                                  {-32768, 32768}};
         for (int first = 0; first < 5; first++) {
             eval_caches_init();
             evaluate(pos, windows[first][0], windows[first][1], 0);

@@ -17,7 +17,7 @@ constexpr int FULL_ALPHA = -32768, FULL_BETA = 32768;  // never lazy
 constexpr int CLEAN = 0, FORGED = 1;                   // thread slots of the caches
 
 class Collision : public EvalTest {
-protected:
+   protected:
     // Past the whole-evaluation cache, so that every call probes the pawn
     // and material slots.
     int value(const Position& pos, int thread) {
@@ -41,14 +41,10 @@ protected:
 };
 
 const char* const POSITIONS[] = {
-    "4k3/8/8/8/8/8/8/R3K3 w - - 0 1",
-    "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1",
-    "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
-    "4k3/4p3/8/8/8/8/8/4K3 b - - 0 1",
-    "8/8/4k3/8/8/8/8/4K3 w - - 0 1",
-    "4k3/8/8/8/8/8/8/RB2K3 b - - 0 1",
-    "r3k3/1pp5/8/3P4/8/8/6PP/4K2R w - - 0 1",
-    START_FEN,
+    "4k3/8/8/8/8/8/8/R3K3 w - - 0 1",         "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1",
+    "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",        "4k3/4p3/8/8/8/8/8/4K3 b - - 0 1",
+    "8/8/4k3/8/8/8/8/4K3 w - - 0 1",          "4k3/8/8/8/8/8/8/RB2K3 b - - 0 1",
+    "r3k3/1pp5/8/3P4/8/8/6PP/4K2R w - - 0 1", START_FEN,
 };
 
 // A stale pawn entry that names passed files where the side has no pawn:
@@ -81,7 +77,7 @@ TEST_F(Collision, ExchangeFromAnEmptySquareIsZero) {
         const char* from;
         const char* to;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "c1", "c2"},  // target empty and unattacked
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "c1", "c2"},   // target empty and unattacked
         {"4k3/8/8/3p4/8/8/8/4K3 w - - 0 1", "e3", "e4"},  // target attacked by a pawn
         {"4k3/8/8/3p4/8/8/8/4K3 b - - 0 1", "e3", "d5"},  // target holds a man
     };

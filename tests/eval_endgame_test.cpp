@@ -1,7 +1,6 @@
 // Draw rules: the side rules and the recognizer rules, each case checked by
 // hand, and the same case with the colours exchanged.
 #include "eval/endgame.h"
-
 #include "eval_support.h"
 
 namespace {

@@ -1,12 +1,11 @@
 // The whole evaluation: hand-checked values, passed pawns, the lazy value,
 // scaling and the clamp, and the colour-flip symmetry over many positions.
-#include "eval/evaluate.h"
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "eval/evaluate.h"
 #include "eval_support.h"
 
 namespace {
@@ -18,8 +17,10 @@ constexpr int FULL_ALPHA = -32768, FULL_BETA = 32768;  // never lazy
 constexpr int LAZY_ALPHA = 32768, LAZY_BETA = -32768;  // always lazy when allowed
 
 class Evaluate : public EvalTest {
-protected:
-    int full(const std::string& fen, int thread = 0) { return evaluate(load(fen), FULL_ALPHA, FULL_BETA, thread); }
+   protected:
+    int full(const std::string& fen, int thread = 0) {
+        return evaluate(load(fen), FULL_ALPHA, FULL_BETA, thread);
+    }
 };
 
 using eval_test::read_positions;

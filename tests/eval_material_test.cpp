@@ -1,7 +1,6 @@
 // Material entries: recognizer codes, flags, scales, phase and balance of
 // hand-checked configurations, and the per-thread cache.
 #include "eval/material.h"
-
 #include "eval_support.h"
 
 namespace {
@@ -20,8 +19,10 @@ TEST_F(Material, HandCheckedEntries) {
         {"KR v K", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 0, 0, 0, 0, 16, 2, 245, 500, 500},
         {"KR v KR", "r3k3/8/8/8/8/8/8/R3K3 w - - 0 1", 11, 0, 0, 0, 0, 0, 223, 0, 0},
         {"KQ v KQ", "q3k3/8/8/8/8/8/8/Q3K3 w - - 0 1", 8, 0, 0, 0, 0, 0, 178, 0, 0},
-        {"KP v K", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 6, MAT_RECOGNIZABLE, MAT_PAWNS_BISHOPS, 0, 16, 2, 268, 80, 90},
-        {"K v KP", "4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", 7, MAT_RECOGNIZABLE, 0, MAT_PAWNS_BISHOPS, 2, 16, 268, -80, -90},
+        {"KP v K", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 6, MAT_RECOGNIZABLE, MAT_PAWNS_BISHOPS, 0, 16, 2, 268,
+         80, 90},
+        {"K v KP", "4k3/4p3/8/8/8/8/8/4K3 w - - 0 1", 7, MAT_RECOGNIZABLE, 0, MAT_PAWNS_BISHOPS, 2, 16, 268,
+         -80, -90},
         // Rule 2 of the imbalance table: rook and knight against rook and bishop.
         {"RN+4P v RB+4P", "r1b1k3/pppp4/8/8/8/8/PPPP4/RN2K3 w - - 0 1", 0, 0, 0, 0, 16, 16, 201, -10, -10},
         // Rule 5 (+50 + t, t = 10) and the trading bonus (+30).
@@ -29,13 +30,15 @@ TEST_F(Material, HandCheckedEntries) {
         // Bishop pair with no enemy minor: 50 + 20.
         {"KBB v K", "4k3/8/8/8/8/8/8/2B1KB2 w - - 0 1", 0, 0, 0, 0, 16, 2, 245, 720, 720},
         {"KNN v K", "4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", 0, 0, 0, 0, 0, 2, 245, 650, 650},
-        {"KNN v KP", "4k3/4p3/8/8/8/8/8/1NN1K3 w - - 0 1", 0, 0, 0, MAT_PAWNS_BISHOPS | MAT_ONE_BISHOP_VS_PIECES, 1, 8,
-         245, 600, 590},
-        {"KB v KB", "4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", 14, MAT_RECOGNIZABLE | MAT_BISHOP_ENDING, 0, 0, 0, 0, 245, 0, 0},
+        {"KNN v KP", "4k3/4p3/8/8/8/8/8/1NN1K3 w - - 0 1", 0, 0, 0,
+         MAT_PAWNS_BISHOPS | MAT_ONE_BISHOP_VS_PIECES, 1, 8, 245, 600, 590},
+        {"KB v KB", "4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", 14, MAT_RECOGNIZABLE | MAT_BISHOP_ENDING, 0, 0, 0, 0,
+         245, 0, 0},
         {"KBP v KB", "4kb2/8/8/8/8/8/4P3/2B1K3 w - - 0 1", 26, MAT_BISHOP_ENDING,
          MAT_PAWNS_BISHOPS | MAT_ONE_BISHOP_VS_PIECES, 0, 4, 0, 245, 80, 90},
         {"KNP v K", "4k3/8/8/8/8/8/4P3/1N2K3 w - - 0 1", 22, 0, 0, 0, 16, 2, 256, 405, 415},
-        {"KNP v KB", "4kb2/8/8/8/8/8/4P3/1N2K3 w - - 0 1", 0, 0, MAT_KNIGHT_PAWN_VS_PIECES, 0, 4, 0, 245, 80, 90},
+        {"KNP v KB", "4kb2/8/8/8/8/8/4P3/1N2K3 w - - 0 1", 0, 0, MAT_KNIGHT_PAWN_VS_PIECES, 0, 4, 0, 245, 80,
+         90},
         // Three white queens: the phase formula goes below 0 and stops there.
         {"three queens", "rnbqkbnr/pppppppp/8/8/8/8/8/RQBQKBQR w - - 0 1", 0, 0, 8, 8, 16, 16, 0, 690, 610},
     };

@@ -1,6 +1,5 @@
 // Pawn entries of hand-checked structures, candidate bonuses and the cache.
 #include "eval/pawns.h"
-
 #include "eval_support.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // Static exchange values of hand-checked moves.
-#include "search/see.h"
-
 #include "eval_support.h"
+#include "search/see.h"
 
 namespace {
 
@@ -28,9 +27,11 @@ TEST_F(See, ExchangeValues) {
         // The rook behind the capturer joins in by x-ray.
         {"RxP with a rook behind", "r3k3/8/8/p7/8/8/R7/R3K3 w - - 0 1", "a2", "a5", 0, 100},
         {"RxP without it", "r3k3/8/8/p7/8/8/R7/4K3 w - - 0 1", "a2", "a5", 0, -400},
-        {"queen promotion, attacked, undefended", "r7/4P3/8/7k/8/8/8/K7 w - - 0 1", "e7", "e8", PROMOTE_QUEEN, -100},
+        {"queen promotion, attacked, undefended", "r7/4P3/8/7k/8/8/8/K7 w - - 0 1", "e7", "e8", PROMOTE_QUEEN,
+         -100},
         {"queen promotion, unattacked", "8/4P3/8/7k/8/8/8/K7 w - - 0 1", "e7", "e8", PROMOTE_QUEEN, 900},
-        {"en passant, recaptured by the queen", "3qk3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6", MOVE_EN_PASSANT, 0},
+        {"en passant, recaptured by the queen", "3qk3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5", "d6",
+         MOVE_EN_PASSANT, 0},
         // The rook on d1 stands behind the captured pawn.
         {"en passant, rook behind", "3qk3/8/8/3pP3/8/8/8/3RK3 w - d6 0 1", "e5", "d6", MOVE_EN_PASSANT, 100},
         // The pawn that recaptures on the first rank becomes a queen: 325 - 500 - 900.
@@ -51,7 +52,8 @@ TEST_F(See, ExchangeValues) {
 TEST_F(See, EqualAttackersGoLastAddedFirst) {
     const char* fen = "2q5/3qP3/2B5/7k/8/8/8/K7 w - - 0 1";
     EXPECT_EQ(see_move(make_move_code(sq("e7"), sq("e8")), load(fen)), -100);  // queen c8 first
-    EXPECT_EQ(see_move(make_move_code(sq("e2"), sq("e1")), load(eval_test::flip_fen(fen))), 0);  // queen d2 first
+    EXPECT_EQ(see_move(make_move_code(sq("e2"), sq("e1")), load(eval_test::flip_fen(fen))),
+              0);  // queen d2 first
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ inline bool derived_tables_built() {
 }
 
 class EvalTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         init_tables_once();
         reset_eval_params(params);
@@ -72,13 +72,15 @@ inline std::string flip_fen(const std::string& fen) {
             if (n < 7) n++;
             continue;
         }
-        ranks[n] += std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch)) : char(std::toupper(ch));
+        ranks[n] +=
+            std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch)) : char(std::toupper(ch));
     }
     std::string flipped;
     for (int i = 7; i >= 0; i--) flipped += ranks[i] + (i ? "/" : "");
     std::string rights;
     for (char want : std::string("KQkq")) {
-        const char from = std::isupper(static_cast<unsigned char>(want)) ? char(std::tolower(want)) : char(std::toupper(want));
+        const char from = std::isupper(static_cast<unsigned char>(want)) ? char(std::tolower(want))
+                                                                         : char(std::toupper(want));
         if (castle.find(from) != std::string::npos) rights += want;
     }
     if (rights.empty()) rights = "-";

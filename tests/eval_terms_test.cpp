@@ -2,7 +2,6 @@
 // each added to an empty (opening, endgame) pair.
 #include "eval/king_safety.h"
 #include "eval/pieces.h"
-
 #include "eval_support.h"
 
 namespace {
@@ -10,7 +9,7 @@ namespace {
 using eval_test::EvalTest;
 
 class Terms : public EvalTest {
-protected:
+   protected:
     struct Pair {
         int op, eg;
     };

@@ -55,7 +55,9 @@ bool has_line(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-void make_fifo(EngineProcess& engine, const char* name) { ASSERT_EQ(mkfifo(engine.path(name).c_str(), 0600), 0); }
+void make_fifo(EngineProcess& engine, const char* name) {
+    ASSERT_EQ(mkfifo(engine.path(name).c_str(), 0600), 0);
+}
 
 void make_folder(EngineProcess& engine, const char* name) {
     ASSERT_TRUE(std::filesystem::create_directory(engine.path(name)));
@@ -71,17 +73,27 @@ struct Fault {
 TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
     const std::string fake = VORMASK_FAKE_EGBB_DIR;
     const Fault faults[] = {
-        {"log is a folder", [](EngineProcess& e) { make_folder(e, "vormask.log"); },
-         {"setoption name Log value true"}, nullptr},
-        {"log is a named pipe", [](EngineProcess& e) { make_fifo(e, "vormask.log"); },
-         {"setoption name Log value true"}, nullptr},
-        {"configuration is a folder", [](EngineProcess& e) { make_folder(e, "vormask.cfg"); }, {"default"},
+        {"log is a folder",
+         [](EngineProcess& e) { make_folder(e, "vormask.log"); },
+         {"setoption name Log value true"},
+         nullptr},
+        {"log is a named pipe",
+         [](EngineProcess& e) { make_fifo(e, "vormask.log"); },
+         {"setoption name Log value true"},
+         nullptr},
+        {"configuration is a folder",
+         [](EngineProcess& e) { make_folder(e, "vormask.cfg"); },
+         {"default"},
          "vormask.cfg cannot be written: current values kept."},
-        {"configuration is a named pipe", [](EngineProcess& e) { make_fifo(e, "vormask.cfg"); }, {"random"},
+        {"configuration is a named pipe",
+         [](EngineProcess& e) { make_fifo(e, "vormask.cfg"); },
+         {"random"},
          "vormask.cfg cannot be read: current values kept."},
         {"book is a folder", [](EngineProcess& e) { make_folder(e, "book.bin"); }, {}, nullptr},
-        {"book is a named pipe", [](EngineProcess& e) { make_fifo(e, "book.bin"); },
-         {"setoption name OwnBook value true"}, nullptr},
+        {"book is a named pipe",
+         [](EngineProcess& e) { make_fifo(e, "book.bin"); },
+         {"setoption name OwnBook value true"},
+         nullptr},
         {"book is /dev/zero", nullptr, {"setoption name Book Path value /dev/zero"}, nullptr},
         {"book is /dev/urandom", nullptr, {"setoption name Book Path value /dev/urandom"}, nullptr},
         {"book is /dev/null", nullptr, {"setoption name Book Path value /dev/null"}, nullptr},
@@ -92,18 +104,28 @@ TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
              for (int i = 0; i < 16 * 4096; i++) noise += char((state = state * 1103515245u + 12345u) >> 24);
              e.write_file("book.bin", noise);
          },
-         {"setoption name Book Path value book.bin"}, nullptr},
-        {"bitbase library lacks its probe", nullptr,
-         {"setoption name Bitbase Path value " + fake + "noprobe/"}, nullptr},
-        {"bitbase library lacks its load", nullptr,
-         {"setoption name Bitbase Path value " + fake + "noload/"}, nullptr},
+         {"setoption name Book Path value book.bin"},
+         nullptr},
+        {"bitbase library lacks its probe",
+         nullptr,
+         {"setoption name Bitbase Path value " + fake + "noprobe/"},
+         nullptr},
+        {"bitbase library lacks its load",
+         nullptr,
+         {"setoption name Bitbase Path value " + fake + "noload/"},
+         nullptr},
         {"bitbase library is not a library",
          [](EngineProcess& e) { e.write_file("egbbso.so", "not a shared library\n"); },
-         {"setoption name Bitbase Path value ./"}, nullptr},
-        {"bitbase library is a folder", [](EngineProcess& e) { make_folder(e, "egbbso.so"); },
-         {"setoption name Bitbase Path value ./"}, nullptr},
-        {"bitbase library is a named pipe", [](EngineProcess& e) { make_fifo(e, "egbbso.so"); },
-         {"setoption name Bitbase Path value ./"}, nullptr},
+         {"setoption name Bitbase Path value ./"},
+         nullptr},
+        {"bitbase library is a folder",
+         [](EngineProcess& e) { make_folder(e, "egbbso.so"); },
+         {"setoption name Bitbase Path value ./"},
+         nullptr},
+        {"bitbase library is a named pipe",
+         [](EngineProcess& e) { make_fifo(e, "egbbso.so"); },
+         {"setoption name Bitbase Path value ./"},
+         nullptr},
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -135,8 +157,9 @@ TEST(Faults, PositionWithThreeCheckersIsRefused) {
     engine.send("position fen 4k3/8/8/8/1b6/8/2N1r3/4K3 w - - 0 1");  // rook, bishop
     engine.send("position fen 4k3/8/8/8/1b6/3n4/4r3/4K3 w - - 0 1");  // rook, bishop, knight
     std::vector<std::string> lines = lines_until_ready(engine);
-    EXPECT_EQ(lines, (std::vector<std::string>{"info string position refused: the side to move is in check by more than two men",
-                                               "readyok"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "info string position refused: the side to move is in check by more than two men",
+                         "readyok"}));
     engine.send("go depth 3");
     std::string line;
     ASSERT_TRUE(engine.read_until_prefix("bestmove ", line));

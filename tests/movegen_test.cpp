@@ -1,6 +1,8 @@
 // Move generators, attack queries and legality. Perft counts are the main
 // oracle; the generators are also checked against each other and against
 // making the move over whole trees of the perft positions.
+#include "board/movegen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,14 +16,13 @@
 #include "board/geometry.h"
 #include "board/make_move.h"
 #include "board/move.h"
-#include "board/movegen.h"
 #include "board/position.h"
 #include "eval/pst.h"
 
 namespace {
 
 class Movegen : public ::testing::Test {
-  protected:
+   protected:
     static void SetUpTestSuite() {
         init_board_tables();
         init_key_tables();
@@ -102,7 +103,8 @@ std::vector<EpdLine> read_perft_file() {
         for (size_t at = semi; at != std::string::npos; at = line.find(';', at + 1)) {
             int depth;
             unsigned long long n;
-            if (std::sscanf(line.c_str() + at, ";D%d %llu", &depth, &n) == 2 && depth == int(e.counts.size()) + 1)
+            if (std::sscanf(line.c_str() + at, ";D%d %llu", &depth, &n) == 2 &&
+                depth == int(e.counts.size()) + 1)
                 e.counts.push_back(n);
         }
         lines.push_back(e);
@@ -174,7 +176,8 @@ void check_node(Position& pos, const std::string& where) {
         giving.count = 0;
         for (int i = 0; i < quiet.count; i++) add_if_check(giving, pos, quiet.move[i]);
         for (int i = 0; i < checks_list.count; i++)
-            EXPECT_TRUE(list_contains(quiet, checks_list.move[i])) << where << " " << text(checks_list.move[i]);
+            EXPECT_TRUE(list_contains(quiet, checks_list.move[i]))
+                << where << " " << text(checks_list.move[i]);
         // Compared among legal moves: an illegal king step next to the enemy
         // king "attacks" it without being a check.
         filter_legal(checks_list, pos);
@@ -245,7 +248,8 @@ TEST_F(Movegen, PromotionOrder) {
     Position& black = set_fen("7k/8/8/8/8/8/1p6/R1R4K b - - 0 1");
     captures.count = 0;
     gen_captures(captures, black);
-    EXPECT_EQ(texts(captures), split("b2a1q b2a1n b2a1r b2a1b b2c1q b2c1n b2c1r b2c1b b2b1q b2b1n b2b1r b2b1b"));
+    EXPECT_EQ(texts(captures),
+              split("b2a1q b2a1n b2a1r b2a1b b2c1q b2c1n b2c1r b2c1b b2b1q b2b1n b2b1r b2b1b"));
     MoveList quiet;
     quiet.count = 0;
     gen_quiet_moves(quiet, black);
@@ -260,14 +264,14 @@ TEST_F(Movegen, Castling) {
     };
     const Case cases[] = {
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1 e1c1", true},
-        {"4k3/8/8/8/8/7b/8/4K2R w K - 0 1", "", false},       // f1 attacked: not generated
-        {"4k3/8/8/8/8/8/7b/4K2R w K - 0 1", "e1g1", false},   // g1 attacked: generated, not legal
-        {"4k3/8/8/8/8/8/6p1/4K2R w K - 0 1", "", false},      // the g2 pawn attacks f1
-        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "", false},       // b1 must be empty
+        {"4k3/8/8/8/8/7b/8/4K2R w K - 0 1", "", false},      // f1 attacked: not generated
+        {"4k3/8/8/8/8/8/7b/4K2R w K - 0 1", "e1g1", false},  // g1 attacked: generated, not legal
+        {"4k3/8/8/8/8/8/6p1/4K2R w K - 0 1", "", false},     // the g2 pawn attacks f1
+        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "", false},      // b1 must be empty
         {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},
-        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "", false},       // no rights
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "", false},  // no rights
         {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8g8 e8c8", true},
-        {"r3k2r/8/8/8/8/8/3R4/4K3 b kq - 0 1", "e8g8", true}, // d8 attacked by the d2 rook
+        {"r3k2r/8/8/8/8/8/3R4/4K3 b kq - 0 1", "e8g8", true},  // d8 attacked by the d2 rook
     };
     for (const Case& c : cases) {
         Position& pos = set_fen(c.fen);
@@ -358,7 +362,7 @@ TEST_F(Movegen, MateAndStalemate) {
     const Case cases[] = {
         {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", false, 0},  // stalemate is not mate
         {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", true, 0},
-        {"k7/1Q6/8/8/8/8/8/7K b - - 0 1", false, 1},  // the king takes the queen
+        {"k7/1Q6/8/8/8/8/8/7K b - - 0 1", false, 1},    // the king takes the queen
         {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", true, 0},  // smothered
     };
     for (const Case& c : cases) {
@@ -468,17 +472,18 @@ TEST_F(Movegen, AttacksAndPins) {
         {"4k3/8/8/8/8/8/8/R1n4K w - - 0 1", "d1", WHITE, false},  // behind an enemy man
         {"4k3/8/8/8/8/8/8/R1n4K w - - 0 1", "c1", WHITE, true},   // the man itself
         {"4k3/8/8/8/8/8/8/R6K w - - 0 1", "a2", BLACK, false},
-        {"4k3/8/8/8/8/8/8/R6K w - - 0 1", "d7", BLACK, true},     // by the king
-        {"4k3/8/8/8/8/8/3p4/7K w - - 0 1", "e1", BLACK, true},    // pawn: diagonal forward
+        {"4k3/8/8/8/8/8/8/R6K w - - 0 1", "d7", BLACK, true},   // by the king
+        {"4k3/8/8/8/8/8/3p4/7K w - - 0 1", "e1", BLACK, true},  // pawn: diagonal forward
         {"4k3/8/8/8/8/8/3p4/7K w - - 0 1", "d1", BLACK, false},
         {"4k3/8/8/8/8/8/3P4/7K w - - 0 1", "c3", WHITE, true},
         {"4k3/8/8/8/8/8/3P4/7K w - - 0 1", "d3", WHITE, false},
         {"4k3/8/8/8/8/8/8/7K w - - 0 1", "h8", WHITE, false},
-        {"Q7/8/8/8/8/8/8/4k2K w - - 0 1", "h1", WHITE, true},     // the long diagonal
+        {"Q7/8/8/8/8/8/8/4k2K w - - 0 1", "h1", WHITE, true},  // the long diagonal
     };
     for (const Case& c : cases) {
         Position& pos = set_fen(c.fen);
-        EXPECT_EQ(is_attacked(pos, square_from_text(c.square), c.colour), c.attacked) << c.fen << " " << c.square;
+        EXPECT_EQ(is_attacked(pos, square_from_text(c.square), c.colour), c.attacked)
+            << c.fen << " " << c.square;
     }
 
     struct PinCase {
@@ -493,7 +498,7 @@ TEST_F(Movegen, AttacksAndPins) {
         {"k3q3/8/8/8/4N3/8/8/4K3 w - - 0 1", "e4", true},
         {"k7/8/8/8/7b/8/5B2/4K3 w - - 0 1", "f2", true},
         {"k7/8/8/8/7r/8/5B2/4K3 w - - 0 1", "f2", false},
-        {"4R3/8/8/8/4N3/8/8/k3K3 w - - 0 1", "e4", false},    // own rook behind
+        {"4R3/8/8/8/4N3/8/8/k3K3 w - - 0 1", "e4", false},  // own rook behind
     };
     for (const PinCase& c : pins) {
         Position& pos = set_fen(c.fen);

@@ -3,6 +3,8 @@
 // that cannot be read or written, and the re-read held back during a search.
 // The last tests run the engine itself and look at what it prints.
 
+#include "eval/params.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "engine_process.h"
-#include "eval/params.h"
 #include "params/reader.h"
 #include "params/writers.h"
 
@@ -62,7 +63,8 @@ std::vector<RangeRow> range_rows() {
 std::string expected_echo(const RangeRow& row, const std::string& value) {
     char text[300];
     if (row.type == "flag")
-        std::snprintf(text, sizeof text, "%s: %s", row.key.c_str(), std::atoi(value.c_str()) == 1 ? "true" : "false");
+        std::snprintf(text, sizeof text, "%s: %s", row.key.c_str(),
+                      std::atoi(value.c_str()) == 1 ? "true" : "false");
     else if (row.type == "weight")
         std::snprintf(text, sizeof text, "%s: %d", row.key.c_str(), std::atoi(value.c_str()) * 256 / 100);
     else if (row.type == "real")
@@ -138,7 +140,8 @@ TEST(ParamKeys, MatchTheFixtureInOrderTypeAndRange) {
         }
     }
     // Keys per group, in group order.
-    const int group_sizes[PARAM_GROUP_COUNT] = {2, 18, 2, 9, 13, 2, 10, 2, 11, 17, 2, 18, 19, 4, 7, 3, 3, 7, 5, 4};
+    const int group_sizes[PARAM_GROUP_COUNT] = {2, 18, 2,  9, 13, 2, 10, 2, 11, 17,
+                                                2, 18, 19, 4, 7,  3, 3,  7, 5,  4};
     int counted[PARAM_GROUP_COUNT] = {};
     int last_group = 0;
     for (const ParamKey& key : param_keys) {
@@ -172,7 +175,7 @@ TEST_F(ParamFile, EachConversionStoresAndEchoes) {
         {"lazy_eval_margin +8 9 10", "lazy_eval_margin: 8\n"},  // tokens past the value are ignored
         {" \tlazy_eval_margin\t33\r\n", "lazy_eval_margin: 33\n"},
         {"lazy_eval_margin 99999999999", "lazy_eval_margin: 2147483647\n"},  // saturates
-        {"pawn_table_size -16384", "pawn_table_size: -16384\n"},          // no range check
+        {"pawn_table_size -16384", "pawn_table_size: -16384\n"},             // no range check
         {"easy_search_ratio 0.25", "easy_search_ratio: 0.25\n"},
         {"early_search_ratio 1e-1", "early_search_ratio: 0.10\n"},
         {"early_search_ratio x", "early_search_ratio: 0.00\n"},
@@ -265,7 +268,8 @@ TEST_F(ParamFile, StartUpMessages) {
     write("vormask.cfg", "// Vormask 4.0 default parameters file\n\n// lazy eval\n//use_lazy_eval 0\n   \n");
     EXPECT_EQ(capture_stdout([&] { ok = load_parameter_file("vormask.cfg"); }), "vormask.cfg found:\n\n");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(capture_stdout([] { write_default_parameters(); }), "writing default vormask.cfg...\ndone.\n\n");
+    EXPECT_EQ(capture_stdout([] { write_default_parameters(); }),
+              "writing default vormask.cfg...\ndone.\n\n");
     EXPECT_EQ(read_text("vormask.cfg"), DEFAULT_FILE);
 
     write("vormask.cfg", "lazy_eval_margin 250\nuse_lazy_eval 0\n");
@@ -298,7 +302,8 @@ TEST_F(ParamFile, DefaultFileOfAnUntouchedEngineMatchesTheFixture) {
 TEST_F(ParamFile, ChangedValuesSurviveWriteAndReadBack) {
     write("vormask.cfg",
           "piece_mobility_weight 90\nmaterial_weight 1\nking_safety_weight 33\npawn_structure_weight -45\n"
-          "lazy_eval_margin -5\nuse_lazy_eval 0\nking_safety 1\neasy_search_ratio 0.256\nnull_move_reduction 2\n");
+          "lazy_eval_margin -5\nuse_lazy_eval 0\nking_safety 1\neasy_search_ratio 0.256\nnull_move_reduction "
+          "2\n");
     capture_stdout([] { load_parameter_file("vormask.cfg"); });
     capture_stdout([] { write_parameter_file("first.cfg", false); });
     std::string first = read_text("first.cfg");
@@ -403,7 +408,8 @@ TEST_F(ParamFile, SpecialFileInsteadOfAFile) {
 // end of the search, so no searching thread sees the record change.
 TEST_F(ParamFile, ReReadIsHeldBackDuringASearch) {
     params.window_size = 33;
-    EXPECT_EQ(capture_stdout([] { run_parameter_command(false, true); }), "writing default vormask.cfg...\ndone.\n\n");
+    EXPECT_EQ(capture_stdout([] { run_parameter_command(false, true); }),
+              "writing default vormask.cfg...\ndone.\n\n");
     EXPECT_NE(read_text("vormask.cfg").find("\nwindow_size 33\n"), std::string::npos);
     params.window_size = 1;  // stands for the value in force while the search runs
     std::string out = capture_stdout([] { finish_pending_parameter_read(); });
@@ -451,8 +457,9 @@ TEST(EngineParamFile, StartUpWithAndWithoutTheFile) {
                     "// a comment\nuse_lazy_eval 2\npiece_mobility_weight 50\nno_such_key 1\n"
                     "protected_passed_pawn_bonus_opening 12\neasy_search_ratio 0.25\n");
     lines = startup_lines(with);
-    EXPECT_TRUE(contains_block(lines, {"vormask.cfg found:", "use_lazy_eval: false", "piece_mobility_weight: 128",
-                                       "protected_passed_pawn_bonus_opening 12", "easy_search_ratio: 0.25", ""}));
+    EXPECT_TRUE(
+        contains_block(lines, {"vormask.cfg found:", "use_lazy_eval: false", "piece_mobility_weight: 128",
+                               "protected_passed_pawn_bonus_opening 12", "easy_search_ratio: 0.25", ""}));
     for (const std::string& line : lines) EXPECT_EQ(line.find("not found"), std::string::npos) << line;
 }
 
@@ -465,8 +472,9 @@ TEST(EngineParamFile, DefaultAndRandomCommandsRewriteAndReread) {
     ASSERT_TRUE(engine.read_until("readyok", lines));
     EXPECT_EQ(engine.read_file("vormask.cfg"), DEFAULT_FILE);
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
-              (std::vector<std::string>{"writing default vormask.cfg...", "done.", "", "vormask.cfg found:"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + 4),
+        (std::vector<std::string>{"writing default vormask.cfg...", "done.", "", "vormask.cfg found:"}));
     EXPECT_EQ(lines.size(), 4u + PARAM_KEY_COUNT + 2u);  // the echoes, an empty line, readyok
     EXPECT_EQ(lines[4], "use_lazy_eval: true");
     EXPECT_EQ(lines[4 + PARAM_KEY_COUNT], "");

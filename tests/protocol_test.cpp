@@ -127,7 +127,7 @@ TEST(Protocol, HashOptionsResizeTheTable) {
         {"setoption name Hash value 128", "hash: 64 MB"},
         {"setoption name Seconds Per Move value 20", "hash: 256 MB"},
         {"setoption name dynamic hash value false", "hash: 128 MB"},
-        {"setoption name Hash value 4", "hash: 8 MB"},          // held to the announced range
+        {"setoption name Hash value 4", "hash: 8 MB"},  // held to the announced range
         {"setoption name Hash value 100000", "hash: 1024 MB"},
         {"setoption name Hash value 16", "hash: 16 MB"},
         {"setoption name Nodes Per Second value 1", "hash: 16 MB"},  // not used while off

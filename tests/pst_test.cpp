@@ -1,10 +1,11 @@
 // Piece-square, mobility, king-attack and pawn-rank tables built from the
 // parameters.
+#include "eval/pst.h"
+
 #include <gtest/gtest.h>
 
 #include "board/geometry.h"
 #include "eval/params.h"
-#include "eval/pst.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ struct PstCase {
 };
 
 class Pst : public ::testing::Test {
-  protected:
+   protected:
     void SetUp() override {
         init_board_tables();
         reset_eval_params(params);

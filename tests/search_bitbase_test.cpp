@@ -10,7 +10,7 @@
 namespace {
 
 class SearchBitbase : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
         search_test_setup();
         const std::string folder = std::string(VORMASK_FAKE_EGBB_DIR) + "full/";

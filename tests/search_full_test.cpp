@@ -59,7 +59,7 @@ int search_root(Position& pos, int max_depth, Move* pv) {
 }
 
 class FullSearch : public testing::Test {
-protected:
+   protected:
     void SetUp() override { search_test_setup(); }
 };
 
@@ -68,16 +68,11 @@ TEST_F(FullSearch, MatesAgreeWithBruteForce) {
         const char* fen;
         int moves;  // mate in this many, checked by the reference first
     } cases[] = {
-        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
-        {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},
-        {"3k4/8/3K4/8/8/8/8/R7 w - - 0 1", 1},
-        {"4k3/8/4K3/8/8/8/8/1R6 w - - 0 1", 1},
-        {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 2},
-        {"5k2/8/5K2/8/8/8/8/1R6 w - - 0 1", 1},
-        {"2k5/8/3K4/8/8/8/8/7R w - - 0 1", 2},
-        {"3k4/8/8/3K4/8/8/8/7R w - - 0 1", 3},
-        {"k7/8/8/3K4/8/8/8/7R w - - 0 1", 3},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1}, {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
+        {"1k6/8/2K5/8/8/8/8/7R w - - 0 1", 2},    {"3k4/8/3K4/8/8/8/8/R7 w - - 0 1", 1},
+        {"4k3/8/4K3/8/8/8/8/1R6 w - - 0 1", 1},   {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 2},
+        {"5k2/8/5K2/8/8/8/8/1R6 w - - 0 1", 1},   {"2k5/8/3K4/8/8/8/8/7R w - - 0 1", 2},
+        {"3k4/8/8/3K4/8/8/8/7R w - - 0 1", 3},    {"k7/8/8/3K4/8/8/8/7R w - - 0 1", 3},
         {"1k6/8/3K4/8/8/8/8/7R w - - 0 1", 3},
     };
     for (const Case& c : cases) {
@@ -136,7 +131,8 @@ TEST_F(FullSearch, MateAndStalemateAtANodeAreNotStored) {
         // The quiescence search agrees.
         Position pos = position_from(c.fen);
         Move pv[MAX_PV];
-        EXPECT_EQ(quiescence_search(pos, -VALUE_INFINITE, VALUE_INFINITE, 0, c.height, pv, TEST_THREAD), c.value)
+        EXPECT_EQ(quiescence_search(pos, -VALUE_INFINITE, VALUE_INFINITE, 0, c.height, pv, TEST_THREAD),
+                  c.value)
             << c.fen;
     }
 }
@@ -154,7 +150,8 @@ TEST_F(FullSearch, RepetitionAndFiftyMovesScoreZero) {
     EXPECT_EQ(full_search(fifty, -VALUE_INFINITE, VALUE_INFINITE, 3, 2, pv, NODE_PV, false, TEST_THREAD), 0);
     // Without the repetition the rook counts.
     Position fresh = position_from("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_GT(full_search(fresh, -VALUE_INFINITE, VALUE_INFINITE, 3, 4, pv, NODE_PV, false, TEST_THREAD), 300);
+    EXPECT_GT(full_search(fresh, -VALUE_INFINITE, VALUE_INFINITE, 3, 4, pv, NODE_PV, false, TEST_THREAD),
+              300);
 }
 
 TEST_F(FullSearch, NullMoveCutOffStoresACappedLowerBound) {
@@ -182,10 +179,10 @@ TEST_F(FullSearch, NullMoveReductionAndConditions) {
         bool two_nodes;
         int reduction;  // 0: not checked
     } cases[] = {
-        {"4k3/pppp4/8/8/8/8/PPPP4/R2QK3 w - - 0 1", 8, true, 4},   // queen and rook: R = 4
-        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 8, false, 0},   // a rook only: R = 3, child depth 4
+        {"4k3/pppp4/8/8/8/8/PPPP4/R2QK3 w - - 0 1", 8, true, 4},  // queen and rook: R = 4
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 8, false, 0},  // a rook only: R = 3, child depth 4
         {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 7, true, 3},
-        {"4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", 7, false, 0},    // king and pawns: no null move
+        {"4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1", 7, false, 0},  // king and pawns: no null move
     };
     const bool verification = params.use_verification_search;
     params.use_verification_search = false;
@@ -221,10 +218,10 @@ TEST_F(FullSearch, StoredBoundsEndNonPvNodes) {
         {5, BOUND_EXACT, 123, -50, 50, NODE_CUT, 123},
         {5, BOUND_LOWER, 80, -50, 50, NODE_CUT, 80},
         {5, BOUND_UPPER, -80, -50, 50, NODE_ALL, -80},
-        {2, BOUND_LOWER, 80, -50, 50, NODE_CUT, VALUE_NONE},       // too shallow
-        {5, BOUND_LOWER, 40, -50, 50, NODE_CUT, VALUE_NONE},       // below beta
-        {5, BOUND_EXACT, 123, -50, 50, NODE_PV, VALUE_NONE},       // never at PV nodes
-        {1, BOUND_LOWER, 29990, -50, 50, NODE_CUT, 29990 - 2},     // a mate bound is deep enough
+        {2, BOUND_LOWER, 80, -50, 50, NODE_CUT, VALUE_NONE},    // too shallow
+        {5, BOUND_LOWER, 40, -50, 50, NODE_CUT, VALUE_NONE},    // below beta
+        {5, BOUND_EXACT, 123, -50, 50, NODE_PV, VALUE_NONE},    // never at PV nodes
+        {1, BOUND_LOWER, 29990, -50, 50, NODE_CUT, 29990 - 2},  // a mate bound is deep enough
         {1, BOUND_UPPER, -29990, -50, 50, NODE_ALL, -29990 + 2},
     };
     for (const Case& c : cases) {
@@ -347,18 +344,19 @@ TEST_F(FullSearch, PassedSquares) {
         bool passed;
     } cases[] = {
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", true},
-        {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},   // pawn ahead on the file
-        {"4k3/3p4/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},   // enemy pawn ahead beside
-        {"4k3/8/8/8/8/3p4/4P3/4K3 w - - 0 1", "e2e4", true},    // the enemy pawn is behind
+        {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},  // pawn ahead on the file
+        {"4k3/3p4/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},  // enemy pawn ahead beside
+        {"4k3/8/8/8/8/3p4/4P3/4K3 w - - 0 1", "e2e4", true},   // the enemy pawn is behind
         {"4k3/8/8/8/4p3/8/8/4K3 b - - 0 1", "e4e3", true},
         {"4k3/8/8/8/4p3/8/5P2/4K3 b - - 0 1", "e4e3", false},
         {"4k3/8/8/8/4p3/8/3P4/4K3 b - - 0 1", "e4e3", false},
-        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e1d1", false},     // not a pawn move
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},    // a capture onto a free file
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e1d1", false},   // not a pawn move
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true},  // a capture onto a free file
     };
     for (const Case& c : cases) {
         Position pos = position_from(c.fen);
-        EXPECT_EQ(pawn_move_to_passed_square(move_from_text(c.move, pos), pos), c.passed) << c.fen << " " << c.move;
+        EXPECT_EQ(pawn_move_to_passed_square(move_from_text(c.move, pos), pos), c.passed)
+            << c.fen << " " << c.move;
     }
 }
 

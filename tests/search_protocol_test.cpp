@@ -46,7 +46,8 @@ std::vector<std::string> words_of(const std::string& line) {
 ::testing::AssertionResult legal_bestmove(const std::string& line, const std::string& fen) {
     init_board_for_tests();
     std::vector<std::string> w = words_of(line);
-    if (w.size() < 2 || w[0] != "bestmove") return ::testing::AssertionFailure() << "not a bestmove line: " << line;
+    if (w.size() < 2 || w[0] != "bestmove")
+        return ::testing::AssertionFailure() << "not a bestmove line: " << line;
     if (w.size() != 2 && !(w.size() == 4 && w[2] == "ponder"))
         return ::testing::AssertionFailure() << "malformed: " << line;
     Position pos;
@@ -55,7 +56,8 @@ std::vector<std::string> words_of(const std::string& line) {
         MoveList legal;
         gen_legal_moves(legal, pos);
         Move move = text_to_move(w[i].c_str(), pos);
-        if (!list_contains(legal, move)) return ::testing::AssertionFailure() << "illegal " << w[i] << ": " << line;
+        if (!list_contains(legal, move))
+            return ::testing::AssertionFailure() << "illegal " << w[i] << ": " << line;
         MoveUndo undo;
         make_move(pos, move, undo);
     }
@@ -118,7 +120,9 @@ bool pv_line(const std::string& line, PvLine* pv = nullptr) {
     for (const char* kind : {"cp", "mate"})
         for (const char* bound : {"", " lowerbound", " upperbound"}) {
             std::vector<std::string> f;
-            if (!shaped(line, std::string("info multipv # depth # score ") + kind + " #" + bound + " time # nodes # pv @*",
+            if (!shaped(line,
+                        std::string("info multipv # depth # score ") + kind + " #" + bound +
+                            " time # nodes # pv @*",
                         &f))
                 continue;
             if (pv) *pv = PvLine{std::stoi(f[0]), std::stoi(f[1]), kind, std::stoi(f[2])};
@@ -468,7 +472,8 @@ TEST(SearchProtocol, MatesAreFoundAndShownInMoves) {
         {"7k/8/8/5K2/8/8/8/6R1 w - - 0 1", "go depth 8", "mate 3", nullptr},
         // Black's only move walks into the mate.
         {"7k/5K2/8/8/8/8/8/R7 b - - 0 1", "go depth 6", "mate -1", "h8h7"},
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go depth 5", "mate 1", "h5f7"},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "go depth 5", "mate 1",
+         "h5f7"},
     };
     EngineProcess engine;
     start_engine(engine);
@@ -515,7 +520,7 @@ std::string one_entry_book() {
     const unsigned char entry[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c,  // key
                                      0x03, 0x1c,                                      // e2e4
                                      0x00, 0x01,                                      // weight
-                                     0, 0, 0, 0};
+                                     0,    0,    0,    0};
     return std::string(reinterpret_cast<const char*>(entry), sizeof entry);
 }
 
@@ -531,7 +536,8 @@ TEST(SearchProtocol, BookMoveIsPlayedWithoutSearchingButNeverWhilePondering) {
     ASSERT_TRUE(engine.read_until_prefix("bestmove", best, &lines));
     ASSERT_GE(lines.size(), 4u);
     size_t n = lines.size();
-    EXPECT_TRUE(shaped(lines[n - 4], "info multipv 1 depth 1 score cp 1 time # nodes 0 pv e2e4")) << lines[n - 4];
+    EXPECT_TRUE(shaped(lines[n - 4], "info multipv 1 depth 1 score cp 1 time # nodes 0 pv e2e4"))
+        << lines[n - 4];
     EXPECT_TRUE(shaped(lines[n - 3], STATS)) << lines[n - 3];
     EXPECT_EQ(best, "bestmove e2e4");
 

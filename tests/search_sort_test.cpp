@@ -11,7 +11,7 @@
 namespace {
 
 class SortTest : public testing::Test {
-protected:
+   protected:
     void SetUp() override { search_test_setup(); }
 
     // Every move the picker hands out, in order.
@@ -87,12 +87,11 @@ TEST_F(SortTest, KillersAfterGoodCapturesWhenQuietAndLegal) {
         const char* trans;
         std::vector<std::string> after_captures;  // the moves right after c4b5
     } cases[] = {
-        {"e1f2", "h2g1", nullptr, {"e1f2", "h2g1"}},
-        {"e1d2", "h2g1", nullptr, {"h2g1"}},        // into check
-        {"c4d5", "h2g1", nullptr, {"h2g1"}},        // a capture is no killer
-        {"e1e3", "e1f1", nullptr, {"e1f1"}},        // impossible king step skipped
-        {"f4g6", "e1e2", "f4g6", {"e1e2"}},         // the transposition move is not repeated
-        {"h2h7", "e1f2", nullptr, {"e1f2"}},        // a queen move through a man
+        {"e1f2", "h2g1", nullptr, {"e1f2", "h2g1"}}, {"e1d2", "h2g1", nullptr, {"h2g1"}},  // into check
+        {"c4d5", "h2g1", nullptr, {"h2g1"}},  // a capture is no killer
+        {"e1e3", "e1f1", nullptr, {"e1f1"}},  // impossible king step skipped
+        {"f4g6", "e1e2", "f4g6", {"e1e2"}},   // the transposition move is not repeated
+        {"h2h7", "e1f2", nullptr, {"e1f2"}},  // a queen move through a man
     };
     for (const Case& c : cases) {
         st.killers[3][0] = move_from_text(c.killer1, pos_);
@@ -226,12 +225,13 @@ TEST(OrderValues, CapturesPromotionsKillersHistory) {
         const char* move;
         int value;
     } cases[] = {
-        {"c4d5", 4029}, {"f4d5", 4028}, {"c4b5", 4023}, {"h2h6", 1 - 28000},
+        {"c4d5", 4029}, {"f4d5", 4028}, {"c4b5", 4023},       {"h2h6", 1 - 28000},
         {"e1d2", 4},    {"e1f1", 3},    {"h2g1", 77 - 24000}, {"e1d1", -24000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(move_order_value(move_from_text(c.move, pos), pos, 0, 2, TEST_THREAD), c.value) << c.move;
-    EXPECT_EQ(move_order_value(move_from_text("h2h6", pos), pos, move_from_text("h2h6", pos), 2, TEST_THREAD), 32766);
+    EXPECT_EQ(move_order_value(move_from_text("h2h6", pos), pos, move_from_text("h2h6", pos), 2, TEST_THREAD),
+              32766);
     // En passant, and under-promotions whatever they capture.
     Position ep = position_from("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
     EXPECT_EQ(capture_order_value(move_from_text("e5d6", ep), ep), 4005);

@@ -15,9 +15,9 @@ TEST(TransValues, HeightConversions) {
     struct Case {
         int value, height, stored;
     } cases[] = {
-        {29990, 7, 29997},  {-29990, 7, -29997}, {-5000, 3, -5120}, {5000, 3, 5120},
-        {29744, 9, 29744},  {-29744, 9, -29744}, {3000, 9, 3000},   {-3000, 9, -3000},
-        {2999, 4, 2999},    {0, 200, 0},         {3001, 1, 3041},   {29745, 2, 29747},
+        {29990, 7, 29997}, {-29990, 7, -29997}, {-5000, 3, -5120}, {5000, 3, 5120},
+        {29744, 9, 29744}, {-29744, 9, -29744}, {3000, 9, 3000},   {-3000, 9, -3000},
+        {2999, 4, 2999},   {0, 200, 0},         {3001, 1, 3041},   {29745, 2, 29747},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(value_to_trans(c.value, c.height), c.stored) << c.value << " at " << c.height;
@@ -34,9 +34,8 @@ TEST(TransSize, SlotsForARequest) {
         int64_t megabytes;
         uint64_t slots;
     } cases[] = {
-        {8, 524288},          {48, 32 * 65536},   {64, 64 * 65536}, {5000, 1024 * 65536},
-        {0, 524288},          {-1, 1024 * 65536}, {305, 256 * 65536}, {114, 64 * 65536},
-        {1024, 1024 * 65536}, {1023, 512 * 65536},
+        {8, 524288},        {48, 32 * 65536},   {64, 64 * 65536},  {5000, 1024 * 65536}, {0, 524288},
+        {-1, 1024 * 65536}, {305, 256 * 65536}, {114, 64 * 65536}, {1024, 1024 * 65536}, {1023, 512 * 65536},
     };
     for (const Case& c : cases) EXPECT_EQ(trans_slots_for(c.megabytes), c.slots) << c.megabytes;
 }
@@ -74,7 +73,7 @@ TEST(TransSize, AllocationPrintsTheSizeHeld) {
 }
 
 class TransStore : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
         testing::internal::CaptureStdout();
         trans_allocate(8);

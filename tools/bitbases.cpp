@@ -82,8 +82,8 @@ int run_bench(int argc, char** argv) {
         probes += POOL;
         elapsed = std::chrono::duration<double>(clock::now() - t0).count();
     }
-    std::printf("%llu probes in %.2f s: %.0f probes per second (%llu unknown)\n",
-                (unsigned long long)probes, elapsed, probes / elapsed, (unsigned long long)unknown);
+    std::printf("%llu probes in %.2f s: %.0f probes per second (%llu unknown)\n", (unsigned long long)probes,
+                elapsed, probes / elapsed, (unsigned long long)unknown);
     return 0;
 }
 

@@ -166,8 +166,8 @@ int run_perftsuite(int argc, char** argv) {
     }
     std::fclose(file);
     double secs = seconds_since(start);
-    std::printf("%s: %d failures, %" PRIu64 " nodes in %.3f s\n", failures ? "FAILED" : "passed", failures, nodes,
-                secs);
+    std::printf("%s: %d failures, %" PRIu64 " nodes in %.3f s\n", failures ? "FAILED" : "passed", failures,
+                nodes, secs);
     return failures ? 1 : 0;
 }
 

@@ -132,6 +132,7 @@ int run_evalbench(int argc, char** argv) {
 }
 
 const ToolCommand eval_command("eval", "FEN [--terms]: static evaluation, side to move's view", run_eval);
-const ToolCommand evalbench_command("evalbench", "[ROUNDS]: evaluations per second, warm caches", run_evalbench);
+const ToolCommand evalbench_command("evalbench", "[ROUNDS]: evaluations per second, warm caches",
+                                    run_evalbench);
 
 }  // namespace

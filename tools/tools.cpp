@@ -20,16 +20,14 @@ Registry& registry() {
 int usage() {
     std::printf("usage: vormask-tools COMMAND [ARGS]\n\ncommands:\n");
     const Registry& r = registry();
-    for (int i = 0; i < r.count; i++)
-        std::printf("  %-10s %s\n", r.commands[i]->name, r.commands[i]->usage);
+    for (int i = 0; i < r.count; i++) std::printf("  %-10s %s\n", r.commands[i]->name, r.commands[i]->usage);
     if (r.count == 0) std::printf("  (none yet)\n");
     return 2;
 }
 
 }  // namespace
 
-ToolCommand::ToolCommand(const char* n, const char* u, int (*f)(int, char**))
-    : name(n), usage(u), run(f) {
+ToolCommand::ToolCommand(const char* n, const char* u, int (*f)(int, char**)) : name(n), usage(u), run(f) {
     Registry& r = registry();
     if (r.count < MAX_COMMANDS) r.commands[r.count++] = this;
 }

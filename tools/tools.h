@@ -5,7 +5,7 @@
 
 struct ToolCommand {
     const char* name;
-    const char* usage;  // one line: arguments and what it does
+    const char* usage;                  // one line: arguments and what it does
     int (*run)(int argc, char** argv);  // argv[0] is the command name
     ToolCommand(const char* name, const char* usage, int (*run)(int, char**));
 };

@@ -2,9 +2,8 @@
 // against known endgame results, and the shared library probed as the engine
 // probes it.
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -64,9 +63,14 @@ TEST_P(EgbbConsistency, TableAgreesWithItsSuccessors) {
 
 INSTANTIATE_TEST_SUITE_P(Materials, EgbbConsistency,
                          ::testing::Values("kqk", "krk", "kbk", "knk", "kpk", "kbnk", "kqkr"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
-struct LongestMate { const char* name; int moves; };
+struct LongestMate {
+    const char* name;
+    int moves;
+};
 class EgbbLongestMate : public ::testing::TestWithParam<LongestMate> {};
 
 TEST_P(EgbbLongestMate, IsTheKnownOne) {
@@ -209,18 +213,76 @@ TEST(EgbbGenerator, PackedTablesKeepEveryValue) {
 typedef int (*LoadFn)(char*, int, int);
 typedef int (*ProbeFn)(int, int, int, int, int, int, int, int, int);
 
-enum Sq { a1 = 0, b1, c1, d1, e1, f1, g1, h1,
-          a2, b2, c2, d2, e2, f2, g2, h2,
-          a3, b3, c3, d3, e3, f3, g3, h3,
-          a4, b4, c4, d4, e4, f4, g4, h4,
-          a5, b5, c5, d5, e5, f5, g5, h5,
-          a6, b6, c6, d6, e6, f6, g6, h6,
-          a7, b7, c7, d7, e7, f7, g7, h7,
-          a8, b8, c8, d8, e8, f8, g8, h8 };
+enum Sq {
+    a1 = 0,
+    b1,
+    c1,
+    d1,
+    e1,
+    f1,
+    g1,
+    h1,
+    a2,
+    b2,
+    c2,
+    d2,
+    e2,
+    f2,
+    g2,
+    h2,
+    a3,
+    b3,
+    c3,
+    d3,
+    e3,
+    f3,
+    g3,
+    h3,
+    a4,
+    b4,
+    c4,
+    d4,
+    e4,
+    f4,
+    g4,
+    h4,
+    a5,
+    b5,
+    c5,
+    d5,
+    e5,
+    f5,
+    g5,
+    h5,
+    a6,
+    b6,
+    c6,
+    d6,
+    e6,
+    f6,
+    g6,
+    h6,
+    a7,
+    b7,
+    c7,
+    d7,
+    e7,
+    f7,
+    g7,
+    h7,
+    a8,
+    b8,
+    c8,
+    d8,
+    e8,
+    f8,
+    g8,
+    h8
+};
 enum Piece { NONE = 0, WQ = 2, WR, WB, WN, WP, BQ = 8, BR, BB, BN, BP };
 
 class EgbbLibrary : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         folder = egbb_folder_with({"kqk", "krk", "kbk", "knk", "kpk"});
         ASSERT_FALSE(folder.empty());
@@ -251,7 +313,10 @@ ProbeFn EgbbLibrary::probe;
 TEST_F(EgbbLibrary, KnownPositions) {
     const int MATE_IN_1 = WIN_SCORE - SCORE_PER_PLY;
     const int WON = 1, LOST = -1;  // any win or loss on the engine's scale
-    struct Case { int side, wk, bk, p1, s1, p2, s2, p3, s3, expected; const char* what; };
+    struct Case {
+        int side, wk, bk, p1, s1, p2, s2, p3, s3, expected;
+        const char* what;
+    };
     const Case cases[] = {
         {1, b6, a8, WQ, b7, NONE, 0, NONE, 0, -WIN_SCORE, "black is mated"},
         {1, b6, a8, WQ, c7, NONE, 0, NONE, 0, 0, "black is stalemated"},
@@ -276,9 +341,12 @@ TEST_F(EgbbLibrary, KnownPositions) {
     };
     for (const Case& c : cases) {
         int v = probe(c.side, c.wk, c.bk, c.p1, c.s1, c.p2, c.s2, c.p3, c.s3);
-        if (c.expected == WON) EXPECT_TRUE(v > 3000 && v < 29744) << c.what << " " << v;
-        else if (c.expected == LOST) EXPECT_TRUE(v < -3000 && v > -29744) << c.what << " " << v;
-        else EXPECT_EQ(v, c.expected) << c.what;
+        if (c.expected == WON)
+            EXPECT_TRUE(v > 3000 && v < 29744) << c.what << " " << v;
+        else if (c.expected == LOST)
+            EXPECT_TRUE(v < -3000 && v > -29744) << c.what << " " << v;
+        else
+            EXPECT_EQ(v, c.expected) << c.what;
     }
 }
 
@@ -306,14 +374,17 @@ TEST_F(EgbbLibrary, MissingFilesAndSmallCacheAnswerUnknown) {
 
 // Many threads probing at once see what one thread sees.
 TEST_F(EgbbLibrary, ConcurrentProbesAgree) {
-    struct Probe { int side, wk, bk, piece, square; };
+    struct Probe {
+        int side, wk, bk, piece, square;
+    };
     std::vector<Probe> probes;
     for (int piece : {WQ, WR, WP, BQ, BP})
         for (int wk = 0; wk < 64; wk += 3)
             for (int bk = 1; bk < 64; bk += 2)
                 for (int sq = 0; sq < 64; sq++) probes.push_back({(wk + sq) & 1, wk, bk, piece, sq});
     std::vector<int> expected;
-    for (const Probe& p : probes) expected.push_back(probe(p.side, p.wk, p.bk, p.piece, p.square, 0, 0, 0, 0));
+    for (const Probe& p : probes)
+        expected.push_back(probe(p.side, p.wk, p.bk, p.piece, p.square, 0, 0, 0, 0));
     constexpr int THREADS = 4;
     std::vector<int> mismatches(THREADS, 0);
     std::vector<std::thread> pool;
@@ -341,7 +412,12 @@ TEST_F(EgbbLibrary, DamagedFilesAreNeverReadOutOfBounds) {
     std::vector<uint8_t> good;
     for (int c; (c = std::fgetc(f)) != EOF;) good.push_back(uint8_t(c));
     std::fclose(f);
-    struct Damage { size_t at; int value; size_t keep; const char* what; };
+    struct Damage {
+        size_t at;
+        int value;
+        size_t keep;
+        const char* what;
+    };
     const Damage cases[] = {
         {0, 'X', good.size(), "wrong magic"},
         {16, 0x7f, good.size(), "wrong size"},
@@ -400,7 +476,8 @@ TEST_P(EgbbOneSided, AnswersLikeTheFullTable) {
                     sq[m] = pos.square[m] ^ flip;
                     piece[m] = NUMBER[pos.colour[m] ^ turned][pos.type[m]];
                 }
-                int v = probe(side ^ turned, sq[turned], sq[1 - turned], piece[2], sq[2], piece[3], sq[3], 0, 0);
+                int v =
+                    probe(side ^ turned, sq[turned], sq[1 - turned], piece[2], sq[2], piece[3], sq[3], 0, 0);
                 compared++;
                 wrong += v != expected;
             }
@@ -411,7 +488,8 @@ TEST_P(EgbbOneSided, AnswersLikeTheFullTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Materials, EgbbOneSided, ::testing::Values("kqkr", "krkr"),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace
-

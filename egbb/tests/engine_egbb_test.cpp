@@ -21,7 +21,7 @@ namespace {
 typedef int (*ProbeFn)(int, int, int, int, int, int, int, int, int);
 
 class EngineEgbb : public ::testing::Test {
-protected:
+   protected:
     static void SetUpTestSuite() {
         init_board_tables();
         init_key_tables();
@@ -46,19 +46,22 @@ TEST_F(EngineEgbb, BindingProbesTheLibraryFromManyThreads) {
     ASSERT_EQ(bitbase_load(folder.c_str(), 16 << 20), 1);
     bitbases_loaded = 1;
     enum Expect { WON, LOST, DRAW, MATED, UNKNOWN };
-    struct Case { const char* fen; Expect expect; };
+    struct Case {
+        const char* fen;
+        Expect expect;
+    };
     const Case cases[] = {
-        {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", WON},
-        {"8/8/8/4k3/8/8/8/3QK3 b - - 0 1", LOST},
-        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", MATED},
-        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", DRAW},       // stalemate
-        {"8/8/8/8/2k5/8/1r6/K7 w - - 0 1", DRAW},        // White takes the rook
-        {"3k4/8/3K4/3P4/8/8/8/8 b - - 0 1", LOST},
-        {"k7/8/K7/P7/8/8/8/8 w - - 0 1", DRAW},          // rook pawn
-        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", UNKNOWN},   // no table for two rooks
+        {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", WON},       {"8/8/8/4k3/8/8/8/3QK3 b - - 0 1", LOST},
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", MATED},     {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", DRAW},  // stalemate
+        {"8/8/8/8/2k5/8/1r6/K7 w - - 0 1", DRAW},  // White takes the rook
+        {"3k4/8/3K4/3P4/8/8/8/8 b - - 0 1", LOST},     {"k7/8/K7/P7/8/8/8/8 w - - 0 1", DRAW},  // rook pawn
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", UNKNOWN},  // no table for two rooks
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", DRAW},
     };
-    struct Answer { bool found; int value; };
+    struct Answer {
+        bool found;
+        int value;
+    };
     auto answer = [](const Position& pos) {
         Answer a;
         a.found = bitbase_probe(pos, a.value);
@@ -70,12 +73,22 @@ TEST_F(EngineEgbb, BindingProbesTheLibraryFromManyThreads) {
         Answer a = answer(positions[i]);
         const char* fen = cases[i].fen;
         switch (cases[i].expect) {
-        case WON: EXPECT_TRUE(a.found && a.value > 3000 && a.value < 29744) << fen << " " << a.value; break;
-        case LOST: EXPECT_TRUE(a.found && a.value < -3000 && a.value > -29744) << fen << " " << a.value; break;
-        case DRAW: EXPECT_TRUE(a.found && a.value == 0) << fen << " " << a.value; break;
-        // The library scores a mated side as lost; the binding may turn that into -30000.
-        case MATED: EXPECT_TRUE(a.found && a.value < -3000 && a.value >= -30000) << fen << " " << a.value; break;
-        case UNKNOWN: EXPECT_FALSE(a.found) << fen; break;
+            case WON:
+                EXPECT_TRUE(a.found && a.value > 3000 && a.value < 29744) << fen << " " << a.value;
+                break;
+            case LOST:
+                EXPECT_TRUE(a.found && a.value < -3000 && a.value > -29744) << fen << " " << a.value;
+                break;
+            case DRAW:
+                EXPECT_TRUE(a.found && a.value == 0) << fen << " " << a.value;
+                break;
+            // The library scores a mated side as lost; the binding may turn that into -30000.
+            case MATED:
+                EXPECT_TRUE(a.found && a.value < -3000 && a.value >= -30000) << fen << " " << a.value;
+                break;
+            case UNKNOWN:
+                EXPECT_FALSE(a.found) << fen;
+                break;
         }
     }
     std::vector<Answer> expected;
@@ -133,9 +146,10 @@ TEST_F(EngineEgbb, KpkRecognizerAgainstTheTables) {
                         examples += text;
                     }
                 }
-    std::printf("KP v K: %zu positions, %zu won, %zu drawn; the recognizer finds %zu of the draws and "
-                "calls %zu won positions draws\n%s",
-                positions, wins, draws, draws_recognised, wins_called_draws, examples.c_str());
+    std::printf(
+        "KP v K: %zu positions, %zu won, %zu drawn; the recognizer finds %zu of the draws and "
+        "calls %zu won positions draws\n%s",
+        positions, wins, draws, draws_recognised, wins_called_draws, examples.c_str());
     EXPECT_EQ(positions, wins + draws);  // the pawn side never loses
     EXPECT_GT(draws_recognised, 0u);
     // A handful of misjudged wins is tolerable in a cheap rule set; many would not be.
@@ -179,7 +193,8 @@ TEST_F(EngineEgbb, LibraryRulesAgreeWithTheEngineMoveGenerator) {
         MoveList list;
         gen_legal_moves(list, pos);
         compared++;
-        if (list.count != ours && ++differ <= 5) ADD_FAILURE() << fen << ": " << ours << " here, " << list.count << " in the engine";
+        if (list.count != ours && ++differ <= 5)
+            ADD_FAILURE() << fen << ": " << ours << " here, " << list.count << " in the engine";
     }
     EXPECT_EQ(compared, 20000);
     EXPECT_EQ(differ, 0);

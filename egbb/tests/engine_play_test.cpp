@@ -28,7 +28,10 @@ std::string fen_of(const EgPosition& pos) {
         int empty = 0;
         for (int file = 0; file < 8; file++) {
             char c = board[rank * 8 + file];
-            if (!c) { empty++; continue; }
+            if (!c) {
+                empty++;
+                continue;
+            }
             if (empty) fen += char('0' + empty), empty = 0;
             fen += c;
         }
@@ -111,7 +114,8 @@ TEST_P(EnginePlay, KeepsTheBestResult) {
             engine.send("go depth 8");
             std::string best;
             ASSERT_TRUE(engine.read_until_prefix("bestmove ", best, nullptr, 60000)) << fen;
-            std::string text = best.substr(9, best.find(' ', 9) == std::string::npos ? std::string::npos : best.find(' ', 9) - 9);
+            std::string text = best.substr(
+                9, best.find(' ', 9) == std::string::npos ? std::string::npos : best.find(' ', 9) - 9);
             EgPosition child;
             ASSERT_TRUE(play(at, text, child)) << fen << " " << best;
             uint8_t after = probe_code(child);

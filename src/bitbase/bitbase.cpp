@@ -17,9 +17,8 @@ const char* const BITBASE_LIBRARY_NAME = "egbbso.so";
 #endif
 
 typedef int(EGBB_CALL* LoadEgbbFn)(const char* path, int cache_bytes, int mode);
-typedef int(EGBB_CALL* ProbeEgbbFn)(int side, int white_king, int black_king, int piece1,
-                                    int square1, int piece2, int square2, int piece3,
-                                    int square3);
+typedef int(EGBB_CALL* ProbeEgbbFn)(int side, int white_king, int black_king, int piece1, int square1,
+                                    int piece2, int square2, int piece3, int square3);
 
 bool bitbases_enabled = false;
 int32_t bitbase_cache_bytes = 0;
@@ -107,9 +106,8 @@ bool bitbase_probe(const Position& pos, int& value) {
     }
 
     // Step 2-4.
-    int v = probe_egbb(pos.turn, square_to_sq64[pos.piece_list[0][0]],
-                       square_to_sq64[pos.piece_list[1][0]], piece[0], sq[0], piece[1], sq[1],
-                       piece[2], sq[2]);
+    int v = probe_egbb(pos.turn, square_to_sq64[pos.piece_list[0][0]], square_to_sq64[pos.piece_list[1][0]],
+                       piece[0], sq[0], piece[1], sq[1], piece[2], sq[2]);
     if (v < 0 && is_mate(pos)) {
         value = -30000;
         return true;

@@ -1,16 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <string>
+
 #include "board/position.h"
 
 // Binding of the outside endgame bitbase library, loaded at run time by
 // file name from "Bitbase Path". Loading happens only in the command
 // thread while no search runs; probes come from every search thread.
 
-extern bool bitbases_enabled;         // "Bitbases" at the last bitbases_init
-extern int32_t bitbase_cache_bytes;   // "Bitbase Cache" megabytes in bytes
-extern std::string bitbase_path;      // "Bitbase Path" used at the last load
-extern int32_t bitbases_loaded;       // 1 after a successful load
+extern bool bitbases_enabled;        // "Bitbases" at the last bitbases_init
+extern int32_t bitbase_cache_bytes;  // "Bitbase Cache" megabytes in bytes
+extern std::string bitbase_path;     // "Bitbase Path" used at the last load
+extern int32_t bitbases_loaded;      // 1 after a successful load
 
 // Library file name of this platform, appended to the path unchanged.
 extern const char* const BITBASE_LIBRARY_NAME;

@@ -22,7 +22,8 @@ static inline bool attacked_on(const Position& pos, const Board& at, int s, int 
 
 bool is_attacked(const Position& pos, int s, int colour) {
     const int32_t* board = pos.square;
-    return attacked_on(pos, [board](int t) { return board[t]; }, s, colour);
+    return attacked_on(
+        pos, [board](int t) { return board[t]; }, s, colour);
 }
 
 bool is_pinned(const Position& pos, int s, int colour) {

@@ -8,7 +8,7 @@
 
 // Checks against the side to move.
 struct CheckInfo {
-    int32_t checker_count;  // 0, 1 or 2: a third checker (FEN only) is not recorded
+    int32_t checker_count;         // 0, 1 or 2: a third checker (FEN only) is not recorded
     int32_t checker_square[3];     // in the order found, then 0
     int32_t checker_direction[3];  // unit step from the king toward a slider, 0 for a pawn or knight
 };

@@ -49,8 +49,9 @@ ApproachTable approach_list[4];
 DeltaTable<int8_t> approach_count[4];
 
 static void init_piece_tables() {
-    static const int codes[12] = {WHITE_PAWN,  BLACK_PAWN, WHITE_KNIGHT, BLACK_KNIGHT, WHITE_BISHOP, BLACK_BISHOP,
-                                  WHITE_ROOK,  BLACK_ROOK, WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
+    static const int codes[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_KNIGHT,
+                                  WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
+                                  WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
     static const int values[6] = {100, 325, 325, 500, 1000, 10000};
     for (int c = 0; c < 256; c++) {
         kind12[c] = -1;
@@ -112,7 +113,8 @@ static void init_delta_tables() {
 
     for (int i = -119; i <= 119; i++) distance[i] = -1;
     for (int i = -7; i <= 7; i++)
-        for (int k = -7; k <= 7; k++) distance[16 * i + k] = int8_t(std::abs(i) > std::abs(k) ? std::abs(i) : std::abs(k));
+        for (int k = -7; k <= 7; k++)
+            distance[16 * i + k] = int8_t(std::abs(i) > std::abs(k) ? std::abs(i) : std::abs(k));
 }
 
 static void init_square_tables() {

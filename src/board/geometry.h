@@ -49,14 +49,70 @@ constexpr const char* PIECE_LETTERS = "PpNnBbRrQqKk";
 
 // Mailbox squares.
 enum Square : int {
-    SQ_A1 = 68, SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_H1,
-    SQ_A2 = 84, SQ_B2, SQ_C2, SQ_D2, SQ_E2, SQ_F2, SQ_G2, SQ_H2,
-    SQ_A3 = 100, SQ_B3, SQ_C3, SQ_D3, SQ_E3, SQ_F3, SQ_G3, SQ_H3,
-    SQ_A4 = 116, SQ_B4, SQ_C4, SQ_D4, SQ_E4, SQ_F4, SQ_G4, SQ_H4,
-    SQ_A5 = 132, SQ_B5, SQ_C5, SQ_D5, SQ_E5, SQ_F5, SQ_G5, SQ_H5,
-    SQ_A6 = 148, SQ_B6, SQ_C6, SQ_D6, SQ_E6, SQ_F6, SQ_G6, SQ_H6,
-    SQ_A7 = 164, SQ_B7, SQ_C7, SQ_D7, SQ_E7, SQ_F7, SQ_G7, SQ_H7,
-    SQ_A8 = 180, SQ_B8, SQ_C8, SQ_D8, SQ_E8, SQ_F8, SQ_G8, SQ_H8,
+    SQ_A1 = 68,
+    SQ_B1,
+    SQ_C1,
+    SQ_D1,
+    SQ_E1,
+    SQ_F1,
+    SQ_G1,
+    SQ_H1,
+    SQ_A2 = 84,
+    SQ_B2,
+    SQ_C2,
+    SQ_D2,
+    SQ_E2,
+    SQ_F2,
+    SQ_G2,
+    SQ_H2,
+    SQ_A3 = 100,
+    SQ_B3,
+    SQ_C3,
+    SQ_D3,
+    SQ_E3,
+    SQ_F3,
+    SQ_G3,
+    SQ_H3,
+    SQ_A4 = 116,
+    SQ_B4,
+    SQ_C4,
+    SQ_D4,
+    SQ_E4,
+    SQ_F4,
+    SQ_G4,
+    SQ_H4,
+    SQ_A5 = 132,
+    SQ_B5,
+    SQ_C5,
+    SQ_D5,
+    SQ_E5,
+    SQ_F5,
+    SQ_G5,
+    SQ_H5,
+    SQ_A6 = 148,
+    SQ_B6,
+    SQ_C6,
+    SQ_D6,
+    SQ_E6,
+    SQ_F6,
+    SQ_G6,
+    SQ_H6,
+    SQ_A7 = 164,
+    SQ_B7,
+    SQ_C7,
+    SQ_D7,
+    SQ_E7,
+    SQ_F7,
+    SQ_G7,
+    SQ_H7,
+    SQ_A8 = 180,
+    SQ_B8,
+    SQ_C8,
+    SQ_D8,
+    SQ_E8,
+    SQ_F8,
+    SQ_G8,
+    SQ_H8,
 };
 
 // Table indexed by a square difference (target - origin), -119..+119.
@@ -78,8 +134,8 @@ struct StepTable {
 // Per piece code.
 extern int8_t kind12[256];  // -1 for codes that are not men
 extern int piece_code_of_kind[12];
-extern int8_t list_order[256];  // pawn 0 .. king 5, -1 otherwise
-extern int piece_value[256];    // kings 10000, empty/edge 0, others -1
+extern int8_t list_order[256];      // pawn 0 .. king 5, -1 otherwise
+extern int piece_value[256];        // kings 10000, empty/edge 0, others -1
 extern const int* delta_list[256];  // 0-terminated, or an empty list
 
 // Per colour.
@@ -97,10 +153,10 @@ extern const int queen_deltas[9];
 extern const int king_deltas[9];
 
 // Delta tables.
-extern DeltaTable<uint8_t> attack_mask;  // kind bits of men that reach s + delta from s
-extern DeltaTable<int8_t> line_step;     // unit step of a queen line, else 0
-extern DeltaTable<int8_t> move_step;     // line_step plus the knight jumps themselves
-extern DeltaTable<int8_t> distance;      // king distance, -1 off the 15 x 15 window
+extern DeltaTable<uint8_t> attack_mask;         // kind bits of men that reach s + delta from s
+extern DeltaTable<int8_t> line_step;            // unit step of a queen line, else 0
+extern DeltaTable<int8_t> move_step;            // line_step plus the knight jumps themselves
+extern DeltaTable<int8_t> distance;             // king distance, -1 off the 15 x 15 window
 extern StepTable<uint8_t> slider_bits_by_step;  // BISHOP on diagonal steps, ROOK on straight ones
 
 // Per square.

@@ -122,10 +122,18 @@ static inline void move_man(Position& pos, int from, int to) {
 // Rook squares of a castling move, by the king's target.
 static inline void castling_rook(int king_to, int& rook_from, int& rook_to) {
     switch (king_to) {
-        case SQ_G1: rook_from = SQ_H1, rook_to = SQ_F1; break;
-        case SQ_C1: rook_from = SQ_A1, rook_to = SQ_D1; break;
-        case SQ_G8: rook_from = SQ_H8, rook_to = SQ_F8; break;
-        default: rook_from = SQ_A8, rook_to = SQ_D8; break;
+        case SQ_G1:
+            rook_from = SQ_H1, rook_to = SQ_F1;
+            break;
+        case SQ_C1:
+            rook_from = SQ_A1, rook_to = SQ_D1;
+            break;
+        case SQ_G8:
+            rook_from = SQ_H8, rook_to = SQ_F8;
+            break;
+        default:
+            rook_from = SQ_A8, rook_to = SQ_D8;
+            break;
     }
 }
 

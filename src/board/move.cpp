@@ -38,15 +38,27 @@ Move text_to_move(const char* text, const Position& pos) {
     if (!from || !to) return MOVE_NONE;
     Move move = make_move_code(from, to);
     switch (text[4]) {
-        case 0: break;
-        case 'n': move |= PROMOTE_KNIGHT; break;
-        case 'b': move |= PROMOTE_BISHOP; break;
-        case 'r': move |= PROMOTE_ROOK; break;
-        case 'q': move |= PROMOTE_QUEEN; break;
-        default: return MOVE_NONE;
+        case 0:
+            break;
+        case 'n':
+            move |= PROMOTE_KNIGHT;
+            break;
+        case 'b':
+            move |= PROMOTE_BISHOP;
+            break;
+        case 'r':
+            move |= PROMOTE_ROOK;
+            break;
+        case 'q':
+            move |= PROMOTE_QUEEN;
+            break;
+        default:
+            return MOVE_NONE;
     }
     int piece = pos.square[from];
-    if ((piece & PAWN_BITS) && to == pos.ep_square) move |= MOVE_EN_PASSANT;
-    else if ((piece & KING) && (to == from + 2 || from == to + 2)) move |= MOVE_CASTLE;
+    if ((piece & PAWN_BITS) && to == pos.ep_square)
+        move |= MOVE_EN_PASSANT;
+    else if ((piece & KING) && (to == from + 2 || from == to + 2))
+        move |= MOVE_CASTLE;
     return move;
 }

@@ -23,9 +23,7 @@ constexpr Move PROMOTE_BISHOP = 0x9000;
 constexpr Move PROMOTE_ROOK = 0xA000;
 constexpr Move PROMOTE_QUEEN = 0xB000;
 
-inline Move make_move_code(int from, int to) {
-    return Move(square_to_sq64[from] * 64 + square_to_sq64[to]);
-}
+inline Move make_move_code(int from, int to) { return Move(square_to_sq64[from] * 64 + square_to_sq64[to]); }
 inline int move_from(Move move) { return sq64_to_square[(move >> 6) & 63]; }
 inline int move_to(Move move) { return sq64_to_square[move & 63]; }
 inline bool is_promotion(Move move) { return (move & MOVE_KIND_MASK) == MOVE_PROMOTION; }

@@ -358,7 +358,8 @@ int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, i
                 from = s - push;
             else if (board[s - push] == EMPTY && relative_row(s, side) == 7 && board[s - 2 * push] == pawn)
                 from = s - 2 * push;
-            if (from && !(legal_only && is_pinned(pos, from, side)) && sink.add_pawn(from, s)) return sink.result();
+            if (from && !(legal_only && is_pinned(pos, from, side)) && sink.add_pawn(from, s))
+                return sink.result();
             if (add_piece_moves_to(sink, pos, s, legal_only)) return sink.result();
         }
     }

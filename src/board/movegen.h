@@ -38,7 +38,7 @@ void add_if_check(MoveList& list, Position& pos, Move move);
 void gen_legal_evasions(MoveList& list, const Position& pos, const CheckInfo& checks);
 void gen_legal_moves(MoveList& list, const Position& pos);
 void filter_legal(MoveList& list, const Position& pos);  // keeps order and values
-bool is_mate(const Position& pos);  // in check and no legal evasion
+bool is_mate(const Position& pos);                       // in check and no legal evasion
 
 int list_contains(const MoveList& list, Move move);
 // Removes entry i with its value; later entries move one place down.

@@ -279,7 +279,8 @@ const char* set_position_from_fen(Position& pos, const char* text) {
             char c = *p++;
             if (c >= '1' && c <= '8') {
                 // A run past the h-file stops at the edge.
-                for (int n = c - '0'; n > 0 && column <= 11; n--) pos.square[make_square(row, column++)] = EMPTY;
+                for (int n = c - '0'; n > 0 && column <= 11; n--)
+                    pos.square[make_square(row, column++)] = EMPTY;
                 continue;
             }
             int code = code_of_letter(c);
@@ -301,8 +302,10 @@ const char* set_position_from_fen(Position& pos, const char* text) {
 
     // 3. Side to move.
     skip();
-    if (*p == 'w') pos.turn = WHITE;
-    else if (*p == 'b') pos.turn = BLACK;
+    if (*p == 'w')
+        pos.turn = WHITE;
+    else if (*p == 'b')
+        pos.turn = BLACK;
     skip();
 
     // 4. Castling rights, recognised only in the order KQkq.
@@ -525,14 +528,16 @@ bool position_is_ok(const Position& pos) {
             pos.pawn_list[c][pos.pawn_list_size[c]] != 0)
             return false;
         for (int i = 1; i < n; i++)
-            if (list_order[pos.square[pos.piece_list[c][i]]] > list_order[pos.square[pos.piece_list[c][i - 1]]])
+            if (list_order[pos.square[pos.piece_list[c][i]]] >
+                list_order[pos.square[pos.piece_list[c][i - 1]]])
                 return false;
         if (material[c] != pos.material[c]) return false;
         for (int col = 0; col < 16; col++)
             if (pawn_file[c][col] != pos.pawn_file[c][col]) return false;
     }
     if (men != pos.man_count) return false;
-    if (men != pos.piece_list_size[0] + pos.piece_list_size[1] + pos.pawn_list_size[0] + pos.pawn_list_size[1])
+    if (men !=
+        pos.piece_list_size[0] + pos.piece_list_size[1] + pos.pawn_list_size[0] + pos.pawn_list_size[1])
         return false;
     for (int k = 0; k < 12; k++)
         if (kind_count[k] != pos.kind_count[k]) return false;

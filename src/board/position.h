@@ -27,9 +27,9 @@ constexpr int CASTLE_BLACK_QUEEN = 8;
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct Position {
-    int32_t material[2];  // kings not counted
-    int32_t square[256];  // piece code per mailbox square
-    int32_t square_index[256];  // index of the man in its list, -1 elsewhere
+    int32_t material[2];                     // kings not counted
+    int32_t square[256];                     // piece code per mailbox square
+    int32_t square_index[256];               // index of the man in its list, -1 elsewhere
     int32_t piece_list[2][PIECE_LIST_SIZE];  // king first, then descending list_order; 0-terminated
     int32_t piece_list_size[2];
     int32_t pawn_list[2][PAWN_LIST_SIZE];  // 0-terminated

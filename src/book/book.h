@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+
 #include "board/move.h"
 #include "board/position.h"
 

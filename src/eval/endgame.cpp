@@ -174,21 +174,36 @@ bool lists_hold(const Position& pos, int white_pieces, int white_pawns, int blac
 
 bool recognized_draw(const Position& pos, int code) {
     switch (code) {
-    case REC_KQKP: return lists_hold(pos, 2, 0, 1, 1) && kqkp_draw(pos, BLACK);
-    case REC_KPKQ: return lists_hold(pos, 1, 1, 2, 0) && kqkp_draw(pos, WHITE);
-    case REC_KRKP: return lists_hold(pos, 2, 0, 1, 1) && krkp_draw(pos, BLACK);
-    case REC_KPKR: return lists_hold(pos, 1, 1, 2, 0) && krkp_draw(pos, WHITE);
-    case REC_KBKP: return lists_hold(pos, 2, 0, 1, 1) && kbkp_draw(pos, BLACK);
-    case REC_KPKB: return lists_hold(pos, 1, 1, 2, 0) && kbkp_draw(pos, WHITE);
-    case REC_KNKP: return lists_hold(pos, 2, 0, 1, 1) && knkp_draw(pos, BLACK);
-    case REC_KPKN: return lists_hold(pos, 1, 1, 2, 0) && knkp_draw(pos, WHITE);
-    case REC_KNPK: return lists_hold(pos, 2, 1, 1, 0) && knpk_draw(pos, WHITE);
-    case REC_KKNP: return lists_hold(pos, 1, 0, 2, 1) && knpk_draw(pos, BLACK);
-    case REC_KRPKR: return lists_hold(pos, 2, 1, 2, 0) && krpkr_draw(pos, WHITE);
-    case REC_KRKRP: return lists_hold(pos, 2, 0, 2, 1) && krpkr_draw(pos, BLACK);
-    case REC_KBPKB: return lists_hold(pos, 2, 1, 2, 0) && kbpkb_draw(pos, WHITE);
-    case REC_KBKBP: return lists_hold(pos, 2, 0, 2, 1) && kbpkb_draw(pos, BLACK);
-    default: return false;
+        case REC_KQKP:
+            return lists_hold(pos, 2, 0, 1, 1) && kqkp_draw(pos, BLACK);
+        case REC_KPKQ:
+            return lists_hold(pos, 1, 1, 2, 0) && kqkp_draw(pos, WHITE);
+        case REC_KRKP:
+            return lists_hold(pos, 2, 0, 1, 1) && krkp_draw(pos, BLACK);
+        case REC_KPKR:
+            return lists_hold(pos, 1, 1, 2, 0) && krkp_draw(pos, WHITE);
+        case REC_KBKP:
+            return lists_hold(pos, 2, 0, 1, 1) && kbkp_draw(pos, BLACK);
+        case REC_KPKB:
+            return lists_hold(pos, 1, 1, 2, 0) && kbkp_draw(pos, WHITE);
+        case REC_KNKP:
+            return lists_hold(pos, 2, 0, 1, 1) && knkp_draw(pos, BLACK);
+        case REC_KPKN:
+            return lists_hold(pos, 1, 1, 2, 0) && knkp_draw(pos, WHITE);
+        case REC_KNPK:
+            return lists_hold(pos, 2, 1, 1, 0) && knpk_draw(pos, WHITE);
+        case REC_KKNP:
+            return lists_hold(pos, 1, 0, 2, 1) && knpk_draw(pos, BLACK);
+        case REC_KRPKR:
+            return lists_hold(pos, 2, 1, 2, 0) && krpkr_draw(pos, WHITE);
+        case REC_KRKRP:
+            return lists_hold(pos, 2, 0, 2, 1) && krpkr_draw(pos, BLACK);
+        case REC_KBPKB:
+            return lists_hold(pos, 2, 1, 2, 0) && kbpkb_draw(pos, WHITE);
+        case REC_KBKBP:
+            return lists_hold(pos, 2, 0, 2, 1) && kbpkb_draw(pos, BLACK);
+        default:
+            return false;
     }
 }
 
@@ -203,7 +218,8 @@ bool has_bishop_on_colour(const Position& pos, int c, int colour) {
 
 }  // namespace
 
-void apply_draw_rules(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int scale[2]) {
+void apply_draw_rules(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns,
+                      int scale[2]) {
     // Fortresses against one side's pawns.
     for (int c = WHITE; c <= BLACK; c++) {
         const int o = c ^ 1;

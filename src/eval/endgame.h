@@ -8,4 +8,5 @@
 
 struct Position;
 
-void apply_draw_rules(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int scale[2]);
+void apply_draw_rules(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns,
+                      int scale[2]);

@@ -65,10 +65,10 @@ bool is_unstoppable(const Position& pos, int c, int s, int t, int r) {
 // What one evaluation found, for the evaluation cache: everything the
 // result depends on besides the window.
 struct EvalOutcome {
-    bool drawn;         // both scales 0
+    bool drawn;          // both scales 0
     bool lazy_possible;  // enough pieces for the lazy cut-off
-    int lazy_value;     // side to move's view, before the cut-off test
-    bool complete;      // value holds the full evaluation
+    int lazy_value;      // side to move's view, before the cut-off test
+    bool complete;       // value holds the full evaluation
     int value;
 };
 
@@ -175,8 +175,10 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     }
 
     // Step 11
-    if (v > 0) v = v * scale[0] / 16;
-    else if (v < 0) v = v * scale[1] / 16;
+    if (v > 0)
+        v = v * scale[0] / 16;
+    else if (v < 0)
+        v = v * scale[1] / 16;
 
     // Step 12
     if (v > EVAL_BOUND) v = EVAL_BOUND;
@@ -223,8 +225,9 @@ int evaluate_and_store(const Position& pos, int alpha, int beta, int thread, Eva
     EvalOutcome outcome{false, false, 0, false, 0};
     const int v = evaluate_impl(pos, alpha, beta, thread, nullptr, &outcome);
     slot.key = pos.key;
-    slot.flags = uint8_t(EVAL_CACHE_USED | (outcome.drawn ? EVAL_CACHE_DRAWN : 0) |
-                         (outcome.lazy_possible ? EVAL_CACHE_LAZY : 0) | (outcome.complete ? EVAL_CACHE_COMPLETE : 0));
+    slot.flags =
+        uint8_t(EVAL_CACHE_USED | (outcome.drawn ? EVAL_CACHE_DRAWN : 0) |
+                (outcome.lazy_possible ? EVAL_CACHE_LAZY : 0) | (outcome.complete ? EVAL_CACHE_COMPLETE : 0));
     slot.lazy_value = outcome.lazy_value;
     slot.value = int16_t(outcome.value);
     return v;
@@ -256,8 +259,10 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
             const int w = pawn_rank_weight[r];
 
             // Step 2
-            po[c] += params.passed_pawn_bonus_opening_min +
-                     ((params.passed_pawn_bonus_opening_max - params.passed_pawn_bonus_opening_min) * w + 128) / 256;
+            po[c] +=
+                params.passed_pawn_bonus_opening_min +
+                ((params.passed_pawn_bonus_opening_max - params.passed_pawn_bonus_opening_min) * w + 128) /
+                    256;
 
             // A pawn already on the last rank (only from a set-up position)
             // has weight 0, so nothing below could count.

@@ -39,11 +39,11 @@ struct EvalTrace {
     int opening[TERM_COUNT];
     int endgame[TERM_COUNT];
     int phase;
-    int scale[2];      // after the draw rules and the bishop ending
-    bool drawn;        // both scales 0: returned 0 at once
-    bool lazy;         // returned by the lazy cut-off
-    int blended;       // White's view before scaling
-    int value;         // what evaluate returns (side to move's view)
+    int scale[2];  // after the draw rules and the bishop ending
+    bool drawn;    // both scales 0: returned 0 at once
+    bool lazy;     // returned by the lazy cut-off
+    int blended;   // White's view before scaling
+    int value;     // what evaluate returns (side to move's view)
 };
 
 // The same computation as evaluate, recording each term on the way.

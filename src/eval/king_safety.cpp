@@ -40,35 +40,30 @@ bool castled_pattern(const Position& pos, int c) {
     const int k = pos.piece_list[c][0];
     if (c == 0) {
         const int p = WHITE_PAWN;
-        if ((k == SQ_G1 || k == SQ_H1) &&
-            ((b[SQ_G2] == p && (b[SQ_H2] == p || b[SQ_H3] == p)) ||
-             (b[SQ_F2] == p && b[SQ_G3] == p && b[SQ_H2] == p)))
+        if ((k == SQ_G1 || k == SQ_H1) && ((b[SQ_G2] == p && (b[SQ_H2] == p || b[SQ_H3] == p)) ||
+                                           (b[SQ_F2] == p && b[SQ_G3] == p && b[SQ_H2] == p)))
             return true;
-        if ((k == SQ_B1 || k == SQ_A1) &&
-            ((b[SQ_B2] == p && (b[SQ_A2] == p || b[SQ_A3] == p)) ||
-             (b[SQ_C2] == p && b[SQ_B3] == p && b[SQ_A2] == p)))
+        if ((k == SQ_B1 || k == SQ_A1) && ((b[SQ_B2] == p && (b[SQ_A2] == p || b[SQ_A3] == p)) ||
+                                           (b[SQ_C2] == p && b[SQ_B3] == p && b[SQ_A2] == p)))
             return true;
         return false;
     }
     const int p = BLACK_PAWN;
-    if ((k == SQ_G8 || k == SQ_H8) &&
-        ((b[SQ_G7] == p && (b[SQ_H7] == p || b[SQ_H6] == p)) ||
-         (b[SQ_F7] == p && b[SQ_G6] == p && b[SQ_H7] == p)))
+    if ((k == SQ_G8 || k == SQ_H8) && ((b[SQ_G7] == p && (b[SQ_H7] == p || b[SQ_H6] == p)) ||
+                                       (b[SQ_F7] == p && b[SQ_G6] == p && b[SQ_H7] == p)))
         return true;
-    if ((k == SQ_B8 || k == SQ_A8) &&
-        ((b[SQ_B7] == p && (b[SQ_A7] == p || b[SQ_A6] == p)) ||
-         (b[SQ_C7] == p && b[SQ_B6] == p && b[SQ_A7] == p)))
+    if ((k == SQ_B8 || k == SQ_A8) && ((b[SQ_B7] == p && (b[SQ_A7] == p || b[SQ_A6] == p)) ||
+                                       (b[SQ_C7] == p && b[SQ_B6] == p && b[SQ_A7] == p)))
         return true;
     return false;
 }
 
 // Shelter of a castling destination: centre file g or b, wings on either side.
 int castle_shelter(const Position& pos, int c, int centre, int wing1, int wing2) {
-    int alt = 144 - 2 * sqr(shelter_distance(pos, c, centre, 255)) - sqr(shelter_distance(pos, c, wing1, 255)) -
-              sqr(shelter_distance(pos, c, wing2, 255));
+    int alt = 144 - 2 * sqr(shelter_distance(pos, c, centre, 255)) -
+              sqr(shelter_distance(pos, c, wing1, 255)) - sqr(shelter_distance(pos, c, wing2, 255));
     if (alt == 0) alt = 11;
-    if (params.use_pawn_storm)
-        alt += storm(pos, c, centre) + storm(pos, c, wing1) + storm(pos, c, wing2);
+    if (params.use_pawn_storm) alt += storm(pos, c, centre) + storm(pos, c, wing1) + storm(pos, c, wing2);
     return alt;
 }
 

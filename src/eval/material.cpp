@@ -133,8 +133,7 @@ uint8_t side_flags_of(const SideCount& a, const SideCount& b) {
         f |= MAT_PAWNS_BISHOPS;
         if (a.bishops < 2 && b.men() > b.pawns) f |= MAT_ONE_BISHOP_VS_PIECES;
     }
-    if (a.men() == 2 && a.knights == 1 && a.pawns == 1 && b.men() > b.pawns)
-        f |= MAT_KNIGHT_PAWN_VS_PIECES;
+    if (a.men() == 2 && a.knights == 1 && a.pawns == 1 && b.men() > b.pawns) f |= MAT_KNIGHT_PAWN_VS_PIECES;
     if (b.queens > 0 && b.knights + b.bishops + b.rooks + b.queens > 1) f |= MAT_ENEMY_QUEEN_ATTACK;
     return f;
 }
@@ -150,54 +149,64 @@ void imbalance(const SideCount& w, const SideCount& b, int& op, int& eg) {
     const int z = 2 * (P + p) * W / 256;
     int both = 0, opening_only = 0;
 
-    if (R == 1 && B == 1 && N == 0 && r == 1 && bb == 0 && n == 1) both += u(10);   // 1
-    if (R == 1 && B == 0 && N == 1 && r == 1 && bb == 1 && n == 0) both -= u(10);   // 2
-    if (R == 2 && B == 2 && N == 0 && r == 2 && bb == 0 && n == 2) both += u(10);   // 3
-    if (R == 2 && B == 0 && N == 2 && r == 2 && bb == 2 && n == 0) both -= u(10);   // 4
-    if (M == m + 1 && P == p - 3) both += u(50) + t;                                // 5
-    if (m == M + 1 && p == P - 3) both -= u(50) + t;                                // 6
-    if (M == m + 1 && P == p - 4) both += u(25) + t;                                // 7
-    if (m == M + 1 && p == P - 4) both -= u(25) + t;                                // 8
-    if (R == r + 1 && M == 3 && m == 4) both -= u(25);                              // 9
-    if (r == R + 1 && m == 3 && M == 4) both += u(25);                              // 10
-    if (R == r + 1 && M == m - 2 && P == p - 1) {                                   // 11
+    if (R == 1 && B == 1 && N == 0 && r == 1 && bb == 0 && n == 1) both += u(10);  // 1
+    if (R == 1 && B == 0 && N == 1 && r == 1 && bb == 1 && n == 0) both -= u(10);  // 2
+    if (R == 2 && B == 2 && N == 0 && r == 2 && bb == 0 && n == 2) both += u(10);  // 3
+    if (R == 2 && B == 0 && N == 2 && r == 2 && bb == 2 && n == 0) both -= u(10);  // 4
+    if (M == m + 1 && P == p - 3) both += u(50) + t;                               // 5
+    if (m == M + 1 && p == P - 3) both -= u(50) + t;                               // 6
+    if (M == m + 1 && P == p - 4) both += u(25) + t;                               // 7
+    if (m == M + 1 && p == P - 4) both -= u(25) + t;                               // 8
+    if (R == r + 1 && M == 3 && m == 4) both -= u(25);                             // 9
+    if (r == R + 1 && m == 3 && M == 4) both += u(25);                             // 10
+    if (R == r + 1 && M == m - 2 && P == p - 1) {                                  // 11
         both -= t;
         if (B == 1) both += u(20);
     }
-    if (r == R + 1 && m == M - 2 && p == P - 1) {                                   // 12
+    if (r == R + 1 && m == M - 2 && p == P - 1) {  // 12
         both += t;
         if (bb == 1) both -= u(20);
     }
     if (R == 1 && N == 1 && B == 0 && Q == 0 && r == 0 && n == 0 && bb == 2 && q == 0 && P == p - 1)
-        both -= u(20);                                                              // 13
+        both -= u(20);  // 13
     if (r == 1 && n == 1 && bb == 0 && q == 0 && R == 0 && N == 0 && B == 2 && Q == 0 && p == P - 1)
-        both += u(20);                                                              // 14
+        both += u(20);                                                                        // 14
     if (Q == 1 && q == 0 && R == r - 1 && M == m - 1 && P == p - 1 && bb < n) both -= u(10);  // 15
     if (q == 1 && Q == 0 && r == R - 1 && m == M - 1 && p == P - 1 && B < N) both += u(10);   // 16
-    if (Q == 1 && q == 0 && R == 0 && r == 2) {                                     // 17
-        if (M + m == 0) both -= u(50);
-        else if (M == 1 && m == 1) both -= u(25);
-        else if (M > 1 && m > 1) both += u(25);
+    if (Q == 1 && q == 0 && R == 0 && r == 2) {                                               // 17
+        if (M + m == 0)
+            both -= u(50);
+        else if (M == 1 && m == 1)
+            both -= u(25);
+        else if (M > 1 && m > 1)
+            both += u(25);
     }
-    if (q == 1 && Q == 0 && r == 0 && R == 2) {                                     // 18
-        if (M + m == 0) both += u(50);
-        else if (M == 1 && m == 1) both += u(25);
-        else if (M > 1 && m > 1) both -= u(25);
+    if (q == 1 && Q == 0 && r == 0 && R == 2) {  // 18
+        if (M + m == 0)
+            both += u(50);
+        else if (M == 1 && m == 1)
+            both += u(25);
+        else if (M > 1 && m > 1)
+            both -= u(25);
     }
-    if (Q == 1 && q == 0 && M == m - 3) opening_only -= u(50);                      // 19
-    if (q == 1 && Q == 0 && m == M - 3) opening_only += u(50);                      // 20
-    if (R == 2 && r == 0 && M == m - 3) opening_only -= u(50);                      // 21
-    if (r == 2 && R == 0 && m == M - 3) opening_only += u(50);                      // 22
-    if (Q == 1 && q == 0 && R == r - 1 && M == m - 2) {                             // 23
-        if (P == p + 2) both += u(25);
-        else if (P == p + 1) both -= u(75);
+    if (Q == 1 && q == 0 && M == m - 3) opening_only -= u(50);  // 19
+    if (q == 1 && Q == 0 && m == M - 3) opening_only += u(50);  // 20
+    if (R == 2 && r == 0 && M == m - 3) opening_only -= u(50);  // 21
+    if (r == 2 && R == 0 && m == M - 3) opening_only += u(50);  // 22
+    if (Q == 1 && q == 0 && R == r - 1 && M == m - 2) {         // 23
+        if (P == p + 2)
+            both += u(25);
+        else if (P == p + 1)
+            both -= u(75);
     }
-    if (q == 1 && Q == 0 && r == R - 1 && m == M - 2) {                             // 24
-        if (p == P + 2) both -= u(25);
-        else if (p == P + 1) both += u(75);
+    if (q == 1 && Q == 0 && r == R - 1 && m == M - 2) {  // 24
+        if (p == P + 2)
+            both -= u(25);
+        else if (p == P + 1)
+            both += u(75);
     }
-    if (R == r + 1 && N == n - 1 && P == p - 2) both += (P + p < 6) ? u(20) : -z;   // 25
-    if (r == R + 1 && n == N - 1 && p == P - 2) both -= (P + p < 6) ? u(20) : -z;   // 26
+    if (R == r + 1 && N == n - 1 && P == p - 2) both += (P + p < 6) ? u(20) : -z;  // 25
+    if (r == R + 1 && n == N - 1 && p == P - 2) both -= (P + p < 6) ? u(20) : -z;  // 26
 
     op += both + opening_only;
     eg += both;
@@ -223,8 +232,9 @@ MaterialEntry material_compute(const Position& pos) {
     }
 
     // Step 3: one bishop each and nothing else but pawns.
-    if (w.bishops == 1 && b.bishops == 1 && w.knights + b.knights + w.rooks + b.rooks + w.queens + b.queens == 0 &&
-        w.pawns - b.pawns > -3 && w.pawns - b.pawns < 3)
+    if (w.bishops == 1 && b.bishops == 1 &&
+        w.knights + b.knights + w.rooks + b.rooks + w.queens + b.queens == 0 && w.pawns - b.pawns > -3 &&
+        w.pawns - b.pawns < 3)
         e.flags |= MAT_BISHOP_ENDING;
 
     // Step 4: how much an advantage is worth in endings that are hard to win.
@@ -242,13 +252,18 @@ MaterialEntry material_compute(const Position& pos) {
     e.phase = static_cast<int16_t>(x * 268 / 24);
 
     // Step 7: balance.
-    const int white_pieces = w.knights * params.knight_value_opening + w.bishops * params.bishop_value_opening +
-                             w.rooks * params.rook_value_opening + w.queens * params.queen_value_opening;
-    const int black_pieces = b.knights * params.knight_value_opening + b.bishops * params.bishop_value_opening +
-                             b.rooks * params.rook_value_opening + b.queens * params.queen_value_opening;
-    int op = w.pawns * params.pawn_value_opening + white_pieces - black_pieces - b.pawns * params.pawn_value_opening;
-    int eg = (w.pawns - b.pawns) * params.pawn_value_endgame + (w.knights - b.knights) * params.knight_value_endgame +
-             (w.bishops - b.bishops) * params.bishop_value_endgame + (w.rooks - b.rooks) * params.rook_value_endgame +
+    const int white_pieces = w.knights * params.knight_value_opening +
+                             w.bishops * params.bishop_value_opening + w.rooks * params.rook_value_opening +
+                             w.queens * params.queen_value_opening;
+    const int black_pieces = b.knights * params.knight_value_opening +
+                             b.bishops * params.bishop_value_opening + b.rooks * params.rook_value_opening +
+                             b.queens * params.queen_value_opening;
+    int op = w.pawns * params.pawn_value_opening + white_pieces - black_pieces -
+             b.pawns * params.pawn_value_opening;
+    int eg = (w.pawns - b.pawns) * params.pawn_value_endgame +
+             (w.knights - b.knights) * params.knight_value_endgame +
+             (w.bishops - b.bishops) * params.bishop_value_endgame +
+             (w.rooks - b.rooks) * params.rook_value_endgame +
              (w.queens - b.queens) * params.queen_value_endgame;
 
     // Step 8: the side ahead in pieces but behind in pawns wants to trade.

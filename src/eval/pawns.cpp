@@ -15,14 +15,14 @@ namespace {
 // Value of the squares a pawn attacks, for White by sq64 (rank 1 first);
 // Black reads the vertically mirrored square.
 const int pawn_control_table[64] = {
-    0, 0, 0,  0,  0,  0,  0,  0,   //
-    0, 0, 0,  0,  0,  0,  0,  0,   //
-    1, 2, 3,  3,  3,  3,  2,  1,   //
-    2, 4, 5,  7,  7,  5,  4,  2,   //
-    3, 5, 6,  10, 10, 6,  5,  3,   //
+    0, 0,  0,  0,  0,  0,  0,  0,  //
+    0, 0,  0,  0,  0,  0,  0,  0,  //
+    1, 2,  3,  3,  3,  3,  2,  1,  //
+    2, 4,  5,  7,  7,  5,  4,  2,  //
+    3, 5,  6,  10, 10, 6,  5,  3,  //
     5, 10, 15, 20, 20, 15, 10, 5,  //
     5, 10, 15, 25, 25, 15, 10, 5,  //
-    5, 5, 10, 15, 15, 10, 5,  5,   //
+    5, 5,  10, 15, 15, 10, 5,  5,  //
 };
 
 // The rows of the other side's pawns on a file, read in this side's orientation.
@@ -101,21 +101,29 @@ PawnEntry pawn_compute(const Position& pos) {
                 eg[c] -= params.doubled_pawn_penalty_endgame;
             }
             if (isolated) {
-                op[c] -= open ? params.isolated_pawn_penalty_opening_open : params.isolated_pawn_penalty_opening;
+                op[c] -=
+                    open ? params.isolated_pawn_penalty_opening_open : params.isolated_pawn_penalty_opening;
                 eg[c] -= params.isolated_pawn_penalty_endgame;
             }
             if (backward) {
-                op[c] -= open ? params.backward_pawn_penalty_opening_open : params.backward_pawn_penalty_opening;
+                op[c] -=
+                    open ? params.backward_pawn_penalty_opening_open : params.backward_pawn_penalty_opening;
                 eg[c] -= params.backward_pawn_penalty_endgame;
             }
             if (candidate) {
                 const int w = pawn_rank_weight[r];
                 op[c] += params.candidate_passed_pawn_bonus_opening_min +
                          ((params.candidate_passed_pawn_bonus_opening_max -
-                           params.candidate_passed_pawn_bonus_opening_min) * w + 128) / 256;
+                           params.candidate_passed_pawn_bonus_opening_min) *
+                              w +
+                          128) /
+                             256;
                 eg[c] += params.candidate_passed_pawn_bonus_endgame_min +
                          ((params.candidate_passed_pawn_bonus_endgame_max -
-                           params.candidate_passed_pawn_bonus_endgame_min) * w + 128) / 256;
+                           params.candidate_passed_pawn_bonus_endgame_min) *
+                              w +
+                          128) /
+                             256;
             }
         }
     }
@@ -136,7 +144,8 @@ PawnEntry pawn_compute(const Position& pos) {
         const int m = pos.pawn_file[c][file];
         const int low = lowest_row[m], high = highest_row[m];
         const int enemy_adj = rev(pos.pawn_file[o][file - 1]) | rev(pos.pawn_file[o][file + 1]);
-        if ((enemy_adj & ranks_above[low]) == 0) e.single_file_square[c] = static_cast<uint8_t>(high * 16 + file);
+        if ((enemy_adj & ranks_above[low]) == 0)
+            e.single_file_square[c] = static_cast<uint8_t>(high * 16 + file);
     }
     return e;
 }

@@ -8,7 +8,7 @@ struct Position;
 
 // 16 bytes, so that a probe hit is one small copy.
 struct PawnEntry {
-    uint32_t lock;  // high half of the pawn key; 0 in an unused slot
+    uint32_t lock;    // high half of the pawn key; 0 in an unused slot
     int16_t opening;  // White minus Black, already weighted
     int16_t endgame;
     uint8_t second_rank[2];         // bit 0: a pawn still on its own second rank

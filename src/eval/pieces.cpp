@@ -51,13 +51,17 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
     int v = 0;  // both halves
     int o = 0;  // opening only
 
-    if ((b[SQ_A7] == WHITE_BISHOP && b[SQ_B6] == BLACK_PAWN) || (b[SQ_B8] == WHITE_BISHOP && b[SQ_C7] == BLACK_PAWN))
+    if ((b[SQ_A7] == WHITE_BISHOP && b[SQ_B6] == BLACK_PAWN) ||
+        (b[SQ_B8] == WHITE_BISHOP && b[SQ_C7] == BLACK_PAWN))
         v -= t;
-    if ((b[SQ_H7] == WHITE_BISHOP && b[SQ_G6] == BLACK_PAWN) || (b[SQ_G8] == WHITE_BISHOP && b[SQ_F7] == BLACK_PAWN))
+    if ((b[SQ_H7] == WHITE_BISHOP && b[SQ_G6] == BLACK_PAWN) ||
+        (b[SQ_G8] == WHITE_BISHOP && b[SQ_F7] == BLACK_PAWN))
         v -= t;
-    if ((b[SQ_A2] == BLACK_BISHOP && b[SQ_B3] == WHITE_PAWN) || (b[SQ_B1] == BLACK_BISHOP && b[SQ_C2] == WHITE_PAWN))
+    if ((b[SQ_A2] == BLACK_BISHOP && b[SQ_B3] == WHITE_PAWN) ||
+        (b[SQ_B1] == BLACK_BISHOP && b[SQ_C2] == WHITE_PAWN))
         v += t;
-    if ((b[SQ_H2] == BLACK_BISHOP && b[SQ_G3] == WHITE_PAWN) || (b[SQ_G1] == BLACK_BISHOP && b[SQ_F2] == WHITE_PAWN))
+    if ((b[SQ_H2] == BLACK_BISHOP && b[SQ_G3] == WHITE_PAWN) ||
+        (b[SQ_G1] == BLACK_BISHOP && b[SQ_F2] == WHITE_PAWN))
         v += t;
     if (b[SQ_A6] == WHITE_BISHOP && b[SQ_B5] == BLACK_PAWN) v -= t / 2;
     if (b[SQ_H6] == WHITE_BISHOP && b[SQ_G5] == BLACK_PAWN) v -= t / 2;
@@ -89,7 +93,8 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
     eg += v;
 }
 
-void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op, int& eg) {
+void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op,
+                 int& eg) {
     int o[2] = {0, 0}, e[2] = {0, 0};
 
     for (int c = 0; c < 2; c++) {
@@ -101,8 +106,7 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         const int* tv = mobility_target_value[c];
         const int enemy_king = pos.piece_list[enemy][0];
         const int ek_file = enemy_king & 15;
-        const bool seventh_open =
-            (pawns.second_rank[enemy] & 1) != 0 || ((enemy_king >> 4) ^ flip) == 11;
+        const bool seventh_open = (pawns.second_rank[enemy] & 1) != 0 || ((enemy_king >> 4) ^ flip) == 11;
         int n = 0, k = 0;
 
         for (int i = 1; i < pos.piece_list_size[c]; i++) {
@@ -116,13 +120,17 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
                 for (int d : knight_steps) {
                     const int x = s + d;
                     // A square an enemy pawn guards is no use to the knight.
-                    if (pos.square[x + forward - 1] == enemy_pawn || pos.square[x + forward + 1] == enemy_pawn) continue;
+                    if (pos.square[x + forward - 1] == enemy_pawn ||
+                        pos.square[x + forward + 1] == enemy_pawn)
+                        continue;
                     m += tv[pos.square[x]];
                 }
                 m -= params.knight_mobility_unit;
                 e[c] += m * params.knight_mobility_endgame;
-                int supporters = (pos.square[s - forward - 1] == own_pawn) + (pos.square[s - forward + 1] == own_pawn);
-                o[c] += m * params.knight_mobility_opening + knight_outpost[square_to_sq64[s] ^ (c == 0 ? 0 : 56)] * supporters;
+                int supporters =
+                    (pos.square[s - forward - 1] == own_pawn) + (pos.square[s - forward + 1] == own_pawn);
+                o[c] += m * params.knight_mobility_opening +
+                        knight_outpost[square_to_sq64[s] ^ (c == 0 ? 0 : 56)] * supporters;
                 if (rel_row >= 8) {
                     n++;
                     k++;
@@ -146,13 +154,17 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
                         o[c] += params.rook_semi_open_file_bonus_opening;
                         e[c] += params.rook_semi_open_file_bonus_endgame;
                         if (pos.pawn_file[enemy][file] == 0) {
-                            o[c] += params.rook_open_file_bonus_opening - params.rook_semi_open_file_bonus_opening;
-                            e[c] += params.rook_open_file_bonus_endgame - params.rook_semi_open_file_bonus_endgame;
+                            o[c] += params.rook_open_file_bonus_opening -
+                                    params.rook_semi_open_file_bonus_opening;
+                            e[c] += params.rook_open_file_bonus_endgame -
+                                    params.rook_semi_open_file_bonus_endgame;
                         }
                         if (material.side_flags[enemy] & MAT_ENEMY_QUEEN_ATTACK) {
-                            if (abs_int(file - ek_file) <= 1) o[c] += params.rook_semi_king_file_bonus_opening;
+                            if (abs_int(file - ek_file) <= 1)
+                                o[c] += params.rook_semi_king_file_bonus_opening;
                             if (file == ek_file)
-                                o[c] += params.rook_king_file_bonus_opening - params.rook_semi_king_file_bonus_opening;
+                                o[c] += params.rook_king_file_bonus_opening -
+                                        params.rook_semi_king_file_bonus_opening;
                         }
                     }
                 }

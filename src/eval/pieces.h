@@ -10,4 +10,5 @@ struct Position;
 // the lazy cut-off, so it stays cheap: a few square tests.
 void eval_patterns(const Position& pos, int& op, int& eg);
 
-void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op, int& eg);
+void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op,
+                 int& eg);

@@ -67,17 +67,22 @@ const ParamKey param_keys[PARAM_KEY_COUNT] = {
     {"backward_pawn_penalty_opening_open", 3, PARAM_INT, &params.backward_pawn_penalty_opening_open, 11, 21},
     {"backward_pawn_penalty_endgame", 3, PARAM_INT, &params.backward_pawn_penalty_endgame, 5, 15},
     {"passed_pawn_weight", 4, PARAM_WEIGHT, &params.passed_pawn_weight, 100, 100},
-    {"candidate_passed_pawn_bonus_opening_min", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_opening_min, 0, 10},
-    {"candidate_passed_pawn_bonus_opening_max", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_opening_max, 35, 75},
-    {"candidate_passed_pawn_bonus_endgame_min", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_endgame_min, 5, 15},
-    {"candidate_passed_pawn_bonus_endgame_max", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_endgame_max, 80, 140},
+    {"candidate_passed_pawn_bonus_opening_min", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_opening_min,
+     0, 10},
+    {"candidate_passed_pawn_bonus_opening_max", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_opening_max,
+     35, 75},
+    {"candidate_passed_pawn_bonus_endgame_min", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_endgame_min,
+     5, 15},
+    {"candidate_passed_pawn_bonus_endgame_max", 4, PARAM_INT, &params.candidate_passed_pawn_bonus_endgame_max,
+     80, 140},
     {"passed_pawn_bonus", 4, PARAM_INT, &params.passed_pawn_bonus, 60, 60},
     {"passed_pawn_bonus_opening_min", 4, PARAM_INT, &params.passed_pawn_bonus_opening_min, 5, 15},
     {"passed_pawn_bonus_opening_max", 4, PARAM_INT, &params.passed_pawn_bonus_opening_max, 50, 90},
     {"passed_pawn_bonus_endgame_min", 4, PARAM_INT, &params.passed_pawn_bonus_endgame_min, 10, 30},
     {"passed_pawn_bonus_endgame_max", 4, PARAM_INT, &params.passed_pawn_bonus_endgame_max, 100, 180},
     {"protected_passed_pawn_bonus_opening", 4, PARAM_INT, &params.protected_passed_pawn_bonus_opening, 5, 15},
-    {"protected_passed_pawn_bonus_endgame", 4, PARAM_INT, &params.protected_passed_pawn_bonus_endgame, 15, 25},
+    {"protected_passed_pawn_bonus_endgame", 4, PARAM_INT, &params.protected_passed_pawn_bonus_endgame, 15,
+     25},
     {"unstoppable_passed_pawn_bonus", 4, PARAM_INT, &params.unstoppable_passed_pawn_bonus, 600, 1000},
     {"trapped_bishop", 5, PARAM_INT, &params.trapped_bishop, 90, 110},
     {"blocked_bishop", 5, PARAM_INT, &params.blocked_bishop, 40, 60},
@@ -259,45 +264,45 @@ void apply_parameter_line(const char* text) {
     for (const ParamKey& entry : param_keys) {
         if (std::strcmp(entry.key, key) != 0) continue;
         switch (entry.type) {
-        case PARAM_FLAG: {
-            bool flag = parse_integer(value) == 1;
-            *static_cast<bool*>(entry.field) = flag;
-            std::printf("%s: %s\n", entry.key, flag ? "true" : "false");
-            break;
-        }
-        case PARAM_INT: {
-            int v = clamp_int(parse_integer(value));
-            *static_cast<int*>(entry.field) = v;
-            // This one key has always been echoed without its colon.
-            if (entry.field == &params.protected_passed_pawn_bonus_opening)
-                std::printf("%s %d\n", entry.key, v);
-            else
+            case PARAM_FLAG: {
+                bool flag = parse_integer(value) == 1;
+                *static_cast<bool*>(entry.field) = flag;
+                std::printf("%s: %s\n", entry.key, flag ? "true" : "false");
+                break;
+            }
+            case PARAM_INT: {
+                int v = clamp_int(parse_integer(value));
+                *static_cast<int*>(entry.field) = v;
+                // This one key has always been echoed without its colon.
+                if (entry.field == &params.protected_passed_pawn_bonus_opening)
+                    std::printf("%s %d\n", entry.key, v);
+                else
+                    std::printf("%s: %d\n", entry.key, v);
+                break;
+            }
+            case PARAM_ATOMIC_INT: {
+                int v = clamp_int(parse_integer(value));
+                static_cast<std::atomic<int>*>(entry.field)->store(v, std::memory_order_relaxed);
                 std::printf("%s: %d\n", entry.key, v);
-            break;
-        }
-        case PARAM_ATOMIC_INT: {
-            int v = clamp_int(parse_integer(value));
-            static_cast<std::atomic<int>*>(entry.field)->store(v, std::memory_order_relaxed);
-            std::printf("%s: %d\n", entry.key, v);
-            break;
-        }
-        case PARAM_WEIGHT: {
-            // Percent to the 256-based factor, truncated toward zero.
-            int v = clamp_int(parse_integer(value) * 256 / 100);
-            *static_cast<int*>(entry.field) = v;
-            std::printf("%s: %d\n", entry.key, v);
-            break;
-        }
-        case PARAM_REAL: {
-            // The ratios are fractions of a time limit. Beyond a million (or
-            // not a number) a value would only print as a line too long for
-            // this reader, so the written file would not read back.
-            double v = std::strtod(value, nullptr);
-            if (!(v >= -MAX_REAL && v <= MAX_REAL)) v = v > 0 ? MAX_REAL : v < 0 ? -MAX_REAL : 0.0;
-            *static_cast<double*>(entry.field) = v;
-            std::printf("%s: %.2f\n", entry.key, v);
-            break;
-        }
+                break;
+            }
+            case PARAM_WEIGHT: {
+                // Percent to the 256-based factor, truncated toward zero.
+                int v = clamp_int(parse_integer(value) * 256 / 100);
+                *static_cast<int*>(entry.field) = v;
+                std::printf("%s: %d\n", entry.key, v);
+                break;
+            }
+            case PARAM_REAL: {
+                // The ratios are fractions of a time limit. Beyond a million (or
+                // not a number) a value would only print as a line too long for
+                // this reader, so the written file would not read back.
+                double v = std::strtod(value, nullptr);
+                if (!(v >= -MAX_REAL && v <= MAX_REAL)) v = v > 0 ? MAX_REAL : v < 0 ? -MAX_REAL : 0.0;
+                *static_cast<double*>(entry.field) = v;
+                std::printf("%s: %.2f\n", entry.key, v);
+                break;
+            }
         }
         return;
     }

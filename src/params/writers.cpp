@@ -31,13 +31,20 @@ void write_value(std::FILE* file, const ParamKey& entry, bool random) {
         v = random_in_range(entry.random_min, entry.random_max);
     } else {
         switch (entry.type) {
-        case PARAM_FLAG: v = *static_cast<const bool*>(entry.field) ? 1 : 0; break;
-        case PARAM_INT: v = *static_cast<const int*>(entry.field); break;
-        case PARAM_WEIGHT: v = weight_to_percent(*static_cast<const int*>(entry.field)); break;
-        case PARAM_ATOMIC_INT:
-            v = static_cast<const std::atomic<int>*>(entry.field)->load(std::memory_order_relaxed);
-            break;
-        case PARAM_REAL: break;
+            case PARAM_FLAG:
+                v = *static_cast<const bool*>(entry.field) ? 1 : 0;
+                break;
+            case PARAM_INT:
+                v = *static_cast<const int*>(entry.field);
+                break;
+            case PARAM_WEIGHT:
+                v = weight_to_percent(*static_cast<const int*>(entry.field));
+                break;
+            case PARAM_ATOMIC_INT:
+                v = static_cast<const std::atomic<int>*>(entry.field)->load(std::memory_order_relaxed);
+                break;
+            case PARAM_REAL:
+                break;
         }
     }
     std::fprintf(file, "%s %d\n", entry.key, v);

@@ -56,38 +56,38 @@ bool recognize_draw(const Position& board, int thread) {
     const MaterialEntry entry = material_probe(board, thread);
     if (!(entry.flags & MAT_RECOGNIZABLE)) return false;
     switch (entry.recognizer) {
-    case REC_KK:
-    case REC_KBK:
-    case REC_KKB:
-    case REC_KNK:
-    case REC_KKN:
-        return true;
-    case REC_KPK: {
-        int p = board.pawn_list[WHITE][0], a = board.piece_list[WHITE][0], d = board.piece_list[BLACK][0];
-        if (column_(p) >= 8) p ^= 15, a ^= 15, d ^= 15;
-        return kpk_draw(p, a, d, board.turn == BLACK);
-    }
-    case REC_KKP: {
-        int p = board.pawn_list[BLACK][0], a = board.piece_list[BLACK][0], d = board.piece_list[WHITE][0];
-        const int flip = column_(p) <= 7 ? 240 : 255;
-        p ^= flip, a ^= flip, d ^= flip;
-        return kpk_draw(p, a, d, board.turn == WHITE);
-    }
-    case REC_KBKB:
-        return square_colour(board.piece_list[WHITE][1]) == square_colour(board.piece_list[BLACK][1]);
-    case REC_KBPK: {
-        int p = board.pawn_list[WHITE][0], b = board.piece_list[WHITE][1], d = board.piece_list[BLACK][0];
-        if (column_(p) >= 8) p ^= 15, b ^= 15, d ^= 15;
-        return kbpk_draw(p, b, d);
-    }
-    case REC_KKBP: {
-        int p = board.pawn_list[BLACK][0], b = board.piece_list[BLACK][1], d = board.piece_list[WHITE][0];
-        const int flip = column_(p) >= 8 ? 255 : 240;
-        p ^= flip, b ^= flip, d ^= flip;
-        return kbpk_draw(p, b, d);
-    }
-    default:
-        return false;
+        case REC_KK:
+        case REC_KBK:
+        case REC_KKB:
+        case REC_KNK:
+        case REC_KKN:
+            return true;
+        case REC_KPK: {
+            int p = board.pawn_list[WHITE][0], a = board.piece_list[WHITE][0], d = board.piece_list[BLACK][0];
+            if (column_(p) >= 8) p ^= 15, a ^= 15, d ^= 15;
+            return kpk_draw(p, a, d, board.turn == BLACK);
+        }
+        case REC_KKP: {
+            int p = board.pawn_list[BLACK][0], a = board.piece_list[BLACK][0], d = board.piece_list[WHITE][0];
+            const int flip = column_(p) <= 7 ? 240 : 255;
+            p ^= flip, a ^= flip, d ^= flip;
+            return kpk_draw(p, a, d, board.turn == WHITE);
+        }
+        case REC_KBKB:
+            return square_colour(board.piece_list[WHITE][1]) == square_colour(board.piece_list[BLACK][1]);
+        case REC_KBPK: {
+            int p = board.pawn_list[WHITE][0], b = board.piece_list[WHITE][1], d = board.piece_list[BLACK][0];
+            if (column_(p) >= 8) p ^= 15, b ^= 15, d ^= 15;
+            return kbpk_draw(p, b, d);
+        }
+        case REC_KKBP: {
+            int p = board.pawn_list[BLACK][0], b = board.piece_list[BLACK][1], d = board.piece_list[WHITE][0];
+            const int flip = column_(p) >= 8 ? 255 : 240;
+            p ^= flip, b ^= flip, d ^= flip;
+            return kbpk_draw(p, b, d);
+        }
+        default:
+            return false;
     }
 }
 

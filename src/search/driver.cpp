@@ -121,8 +121,8 @@ void master_deepening() {
                 if (st.elapsed >= budget && !st.bad_2) st.stop_now = true;
                 if (params.use_easy && st.elapsed >= budget * params.easy_search_ratio && st.easy)
                     st.stop_now = true;
-                if (params.use_early_search && st.elapsed >= budget * params.early_search_ratio && !st.bad_2 &&
-                    !st.change)
+                if (params.use_early_search && st.elapsed >= budget * params.early_search_ratio &&
+                    !st.bad_2 && !st.change)
                     st.stop_now = true;
             }
             if (st.stop_request.load() || (st.stop_now && !limits.infinite.load())) return;
@@ -159,7 +159,8 @@ void build_root_list() {
     if (kept == 0) return;
     int n = 0;
     for (int i = 0; i < root_list.count; i++)
-        if (move_in_list(root_list.move[i], search_limits.searchmoves)) root_list.move[n++] = root_list.move[i];
+        if (move_in_list(root_list.move[i], search_limits.searchmoves))
+            root_list.move[n++] = root_list.move[i];
     root_list.count = n;
 }
 
@@ -338,8 +339,8 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
         bool child_flag = false;
         int child_depth = new_depth(depth, move, board, single_reply, true, false, child_flag);
         bool reduced = false;
-        if (p >= 11 && !short_mode && depth >= 3 && child_depth < depth && board.square[move_to(move)] == EMPTY &&
-            !is_promotion(move) && !is_en_passant(move)) {
+        if (p >= 11 && !short_mode && depth >= 3 && child_depth < depth &&
+            board.square[move_to(move)] == EMPTY && !is_promotion(move) && !is_en_passant(move)) {
             child_depth--;
             reduced = true;
         }
@@ -364,13 +365,14 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
                 }
             }
         } else {
-            value = -full_search(board, -alpha - 1, -alpha, child_depth, 1, child_pv, NODE_CUT, child_flag, thread);
+            value = -full_search(board, -alpha - 1, -alpha, child_depth, 1, child_pv, NODE_CUT, child_flag,
+                                 thread);
             if (!st.aborted && value > alpha) {
                 st.change = true;
                 st.easy = false;
                 st.stop_now = false;
-                value = -full_search(board, -VALUE_INFINITE, -alpha, child_depth + (reduced ? 1 : 0), 1, child_pv,
-                                     NODE_PV, child_flag, thread);
+                value = -full_search(board, -VALUE_INFINITE, -alpha, child_depth + (reduced ? 1 : 0), 1,
+                                     child_pv, NODE_PV, child_flag, thread);
                 if (value >= beta) beta = VALUE_INFINITE;
             }
         }
@@ -532,12 +534,13 @@ void periodic_check(int thread) {
     }
 
     // 5. The master is abandoned only once its first pass is complete.
-    if (st.abortable && (st.stop_request.load() || (st.stop_now && !limits.infinite.load()))) abort_search(thread);
+    if (st.abortable && (st.stop_request.load() || (st.stop_now && !limits.infinite.load())))
+        abort_search(thread);
 }
 
 void print_stats() {
-    print_line("info time %.0f nodes %lld nps %.0f", search_threads[0].elapsed * 1000, (long long)total_nodes(),
-               total_nps());
+    print_line("info time %.0f nodes %lld nps %.0f", search_threads[0].elapsed * 1000,
+               (long long)total_nodes(), total_nps());
     print_line("info hashfull %.0f", trans_hashfull());
 }
 

@@ -15,7 +15,7 @@ constexpr int PV_TEXT_SIZE = 512;
 
 // One line as last shown, kept in descending order of value.
 struct PvDisplayLine {
-    int32_t mate;   // moves to mate, signed; 0 when the value is no mate score
+    int32_t mate;  // moves to mate, signed; 0 when the value is no mate score
     int32_t depth;
     int32_t value;
     double time_ms;

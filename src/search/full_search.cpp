@@ -76,7 +76,8 @@ bool pawn_move_to_passed_square(Move move, const Position& board) {
     const uint8_t own_ahead = ranks_above[row ^ rank_flip[me]];
     const uint8_t enemy_ahead = ranks_below[row ^ rank_flip[other]];
     if (board.pawn_file[me][column] & own_ahead) return false;
-    if ((board.pawn_file[other][column] | board.pawn_file[other][column - 1] | board.pawn_file[other][column + 1]) &
+    if ((board.pawn_file[other][column] | board.pawn_file[other][column - 1] |
+         board.pawn_file[other][column + 1]) &
         enemy_ahead)
         return false;
     return true;
@@ -116,15 +117,15 @@ int new_depth_and_check(int depth, Move move, Position& board, bool single_reply
 
 }  // namespace
 
-int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_node,
-              bool capture_extension, bool& child_flag) {
+int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_node, bool capture_extension,
+              bool& child_flag) {
     int gives_check;
     return new_depth_and_check(depth, move, board, single_reply, pv_node, capture_extension, child_flag,
                                gives_check);
 }
 
-int verification_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
-                        int trans_move, Move& best_move, int thread) {
+int verification_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int trans_move,
+                        Move& best_move, int thread) {
     SearchThread& st = search_threads[thread];
     count_node(st);
     poll(thread);
@@ -143,7 +144,8 @@ int verification_search(Position& board, int alpha, int beta, int depth, int hei
         const int d = new_depth(depth, move, board, false, false, false, child_flag);
         MoveUndo undo;
         make_move(board, move, undo);
-        const int v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_ALL, child_flag, thread);
+        const int v =
+            -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_ALL, child_flag, thread);
         unmake_move(board, move, undo);
         if (st.aborted) return 0;
         if (v > best) {
@@ -181,8 +183,8 @@ bool mate_distance_prune(const Position& board, int height, int& alpha, int& bet
     return false;
 }
 
-int full_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
-                int node_type, bool capture_extension, int thread) {
+int full_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int node_type,
+                bool capture_extension, int thread) {
     // 1. Leaves.
     if (depth <= 0) return quiescence_search(board, alpha, beta, 0, height, pv, thread);
 
@@ -205,7 +207,8 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
         } else if (height >= t || board.last_capture_square != 0 || (board.last_moved_piece & PAWN_BITS)) {
             int value;
             if (bitbase_probe(board, value)) {
-                if (value != 0 && is_mate(board)) return value < 0 ? height - VALUE_MATE : VALUE_MATE - height;
+                if (value != 0 && is_mate(board))
+                    return value < 0 ? height - VALUE_MATE : VALUE_MATE - height;
                 return value_from_trans(value, height);
             }
         }
@@ -265,7 +268,8 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
     if (params.use_null_move && depth >= params.null_move_depth && node_type != NODE_PV && !in_check &&
         beta >= -VALUE_MATE_BOUND && beta <= VALUE_MATE_BOUND && board.piece_list_size[me] >= 2) {
         bool give_up = false;
-        if (params.use_null_move_eval && depth > params.null_move_reduction.load(std::memory_order_relaxed) + 1 &&
+        if (params.use_null_move_eval &&
+            depth > params.null_move_reduction.load(std::memory_order_relaxed) + 1 &&
             evaluate(board, alpha, beta, thread) < beta)
             give_up = true;
         if (!give_up) {
@@ -288,8 +292,9 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
                         goto store;
                     }
                     Move m;
-                    const int w = verification_search(board, alpha, beta, depth - params.verification_search_reduction,
-                                                      height, pv, trans_move, m, thread);
+                    const int w =
+                        verification_search(board, alpha, beta, depth - params.verification_search_reduction,
+                                            height, pv, trans_move, m, thread);
                     if (st.aborted) return 0;
                     best = std::min(v, w);
                     played[played_count++] = m;
@@ -333,8 +338,8 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
         while (Move move = next_move(sort, thread)) {
             bool child_flag;
             int gives_check;
-            int d = new_depth_and_check(depth, move, board, single_reply, node_type == NODE_PV, capture_extension,
-                                        child_flag, gives_check);
+            int d = new_depth_and_check(depth, move, board, single_reply, node_type == NODE_PV,
+                                        capture_extension, child_flag, gives_check);
             const bool reducible = !in_check && d < depth && !pawn_move_to_passed_square(move, board);
             const bool tactical = move_is_tactical(move, board);
 
@@ -373,17 +378,21 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             int v;
             if (node_type == NODE_PV) {
                 if (best == VALUE_NONE) {
-                    v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV, child_flag, thread);
+                    v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV, child_flag,
+                                     thread);
                 } else {
-                    v = -full_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_CUT, child_flag, thread);
+                    v = -full_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_CUT, child_flag,
+                                     thread);
                     if (!st.aborted && v > alpha)
-                        v = -full_search(board, -beta, -alpha, reduced ? d + 1 : d, height + 1, child_pv, NODE_PV,
-                                         child_flag, thread);
+                        v = -full_search(board, -beta, -alpha, reduced ? d + 1 : d, height + 1, child_pv,
+                                         NODE_PV, child_flag, thread);
                 }
             } else {
-                v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, -node_type, child_flag, thread);
+                v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, -node_type, child_flag,
+                                 thread);
                 if (!st.aborted && v > alpha && reduced)
-                    v = -full_search(board, -beta, -alpha, d + 1, height + 1, child_pv, -node_type, child_flag, thread);
+                    v = -full_search(board, -beta, -alpha, d + 1, height + 1, child_pv, -node_type,
+                                     child_flag, thread);
             }
             unmake_move(board, move, undo);
             if (st.aborted) return 0;

@@ -19,21 +19,20 @@ constexpr int NODE_ALL = -1;
 // built-in default.
 constexpr int HISTORY_PRUNING_THRESHOLD = (70 * 16384 + 50) / 100;
 
-int full_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
-                int node_type, bool capture_extension, int thread);
+int full_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int node_type,
+                bool capture_extension, int thread);
 
-int quiescence_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
-                      int thread);
+int quiescence_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int thread);
 
 // Child depth for move (made afterwards): depth or depth - 1. child_flag
 // receives the capture-extension flag for the child. board comes back
 // unchanged (some check tests make the move).
-int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_node,
-              bool capture_extension, bool& child_flag);
+int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_node, bool capture_extension,
+              bool& child_flag);
 
 // The null-move verification: a plain search of every move at depth.
-int verification_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
-                        int trans_move, Move& best_move, int thread);
+int verification_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int trans_move,
+                        Move& best_move, int thread);
 
 // Mate-distance pruning: narrows (alpha, beta) to the mates still possible
 // at height; true when the window closes, with the node's value in alpha.

@@ -32,60 +32,60 @@ __attribute__((noinline))
 void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& checks) {
     list.count = 0;
     switch (stage) {
-    case STAGE_QS_EVASION:
-        gen_evasions(list, board, checks, 0, 0);
-        for (int i = 0; i < list.count; i++) {
-            const Move move = list.move[i];
-            const bool tactical = is_promotion(move) || is_en_passant(move) || board.square[move_to(move)] != EMPTY;
-            list.value[i] = int16_t(tactical ? mvv_lva(move, board) : -24000);
+        case STAGE_QS_EVASION:
+            gen_evasions(list, board, checks, 0, 0);
+            for (int i = 0; i < list.count; i++) {
+                const Move move = list.move[i];
+                const bool tactical =
+                    is_promotion(move) || is_en_passant(move) || board.square[move_to(move)] != EMPTY;
+                list.value[i] = int16_t(tactical ? mvv_lva(move, board) : -24000);
+            }
+            sort_list(list);
+            break;
+        case STAGE_QS_CAPTURE:
+            gen_captures(list, board);
+            if (board.ep_square) gen_ep_captures(list, board, board.ep_square);
+            for (int i = 0; i < list.count; i++) list.value[i] = int16_t(mvv_lva(list.move[i], board));
+            sort_list(list);
+            break;
+        case STAGE_QS_CHECK: {
+            gen_quiet_checks(list, board);
+            MoveList castling;
+            castling.count = 0;
+            gen_castling(castling, board);
+            for (int i = 0; i < castling.count; i++) add_if_check(list, board, castling.move[i]);
+            break;
         }
-        sort_list(list);
-        break;
-    case STAGE_QS_CAPTURE:
-        gen_captures(list, board);
-        if (board.ep_square) gen_ep_captures(list, board, board.ep_square);
-        for (int i = 0; i < list.count; i++) list.value[i] = int16_t(mvv_lva(list.move[i], board));
-        sort_list(list);
-        break;
-    case STAGE_QS_CHECK: {
-        gen_quiet_checks(list, board);
-        MoveList castling;
-        castling.count = 0;
-        gen_castling(castling, board);
-        for (int i = 0; i < castling.count; i++) add_if_check(list, board, castling.move[i]);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
 bool accept(Move move, int stage, const Position& board) {
     switch (stage) {
-    case STAGE_QS_EVASION:
-        return is_legal(board, move);
-    case STAGE_QS_CAPTURE:
-        if (is_en_passant(move)) return is_legal(board, move);
-        if (is_promotion(move)) {
-            if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN) return false;
-            if (board.square[move_to(move)] == EMPTY && see_move(move, board) < 0) return false;
+        case STAGE_QS_EVASION:
             return is_legal(board, move);
-        }
-        if (piece_value[board.square[move_to(move)]] < piece_value[board.square[move_from(move)]] &&
-            see_move(move, board) < 0)
+        case STAGE_QS_CAPTURE:
+            if (is_en_passant(move)) return is_legal(board, move);
+            if (is_promotion(move)) {
+                if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN) return false;
+                if (board.square[move_to(move)] == EMPTY && see_move(move, board) < 0) return false;
+                return is_legal(board, move);
+            }
+            if (piece_value[board.square[move_to(move)]] < piece_value[board.square[move_from(move)]] &&
+                see_move(move, board) < 0)
+                return false;
+            return is_legal(board, move);
+        case STAGE_QS_CHECK:
+            return see_move(move, board) >= 0 && is_legal(board, move);
+        default:
             return false;
-        return is_legal(board, move);
-    case STAGE_QS_CHECK:
-        return see_move(move, board) >= 0 && is_legal(board, move);
-    default:
-        return false;
     }
 }
 
 }  // namespace
 
-int quiescence_search(Position& board, int alpha, int beta, int depth, int height, Move* pv,
-                      int thread) {
+int quiescence_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int thread) {
     // 1. Count and poll.
     SearchThread& st = search_threads[thread];
     count_node(st);
@@ -154,7 +154,8 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
                 if (!pawn_to_7_or_8 && !victim_queen && !victim_pawn_7th && !move_gives_check(move, board)) {
                     int d = delta_base + (is_en_passant(move) ? 100 : piece_value[victim]);
                     if (is_promotion(move)) d += 900;
-                    if ((victim & BISHOP) && !(victim & ROOK) && board.kind_count[kind12[victim]] >= 2) d += 50;
+                    if ((victim & BISHOP) && !(victim & ROOK) && board.kind_count[kind12[victim]] >= 2)
+                        d += 50;
                     if (d <= alpha) {
                         if (d > best) {
                             best = d;

@@ -4,10 +4,10 @@
 #include "search/see.h"
 #include "search/thread.h"
 
-const int stage_sequence[15] = {STAGE_EVASION, STAGE_END,          STAGE_TRANS,  STAGE_GOOD_CAPTURE,
-                                STAGE_KILLER,  STAGE_QUIET,        STAGE_BAD_CAPTURE, STAGE_END,
-                                STAGE_QS_EVASION, STAGE_END,       STAGE_QS_CAPTURE,  STAGE_QS_CHECK,
-                                STAGE_END,     STAGE_QS_CAPTURE,   STAGE_END};
+const int stage_sequence[15] = {STAGE_EVASION,    STAGE_END,        STAGE_TRANS,       STAGE_GOOD_CAPTURE,
+                                STAGE_KILLER,     STAGE_QUIET,      STAGE_BAD_CAPTURE, STAGE_END,
+                                STAGE_QS_EVASION, STAGE_END,        STAGE_QS_CAPTURE,  STAGE_QS_CHECK,
+                                STAGE_END,        STAGE_QS_CAPTURE, STAGE_END};
 
 namespace {
 
@@ -132,8 +132,8 @@ void sort_list(MoveList& list) {
     }
 }
 
-void sort_init(SortState& sort, const Position& board, const CheckInfo& checks, int depth,
-               int height, int trans_move, int thread) {
+void sort_init(SortState& sort, const Position& board, const CheckInfo& checks, int depth, int height,
+               int trans_move, int thread) {
     const SearchThread& st = search_threads[thread];
     sort.depth = depth;
     sort.height = height;
@@ -150,7 +150,8 @@ void sort_init(SortState& sort, const Position& board, const CheckInfo& checks, 
     if (checks.checker_count > 0) {
         gen_legal_evasions(sort.list, board, checks);
         for (int i = 0; i < sort.list.count; i++)
-            sort.list.value[i] = int16_t(move_order_value(sort.list.move[i], board, trans_move, height, thread));
+            sort.list.value[i] =
+                int16_t(move_order_value(sort.list.move[i], board, trans_move, height, thread));
         sort_list(sort.list);
         sort.stage = STAGE_EVASION;
         sort.stage_index = SEQUENCE_EVASION + 1;
@@ -167,53 +168,54 @@ Move next_move(SortState& sort, int thread) {
             const Move move = sort.list.move[sort.list_pos++];
             sort.hist_rate = HIST_RATE_ONE;
             switch (sort.stage) {
-            case STAGE_EVASION:
-                return move;
-            case STAGE_TRANS:
-                if (move & MOVE_KIND_MASK) {
-                    if (in_legal_moves(move, board)) return move;
-                } else if (normal_move_playable(move, board, true) && is_legal(board, move)) {
+                case STAGE_EVASION:
                     return move;
-                }
-                break;
-            case STAGE_GOOD_CAPTURE: {
-                if (move == sort.trans_move) break;
-                bool good;
-                if (is_en_passant(move)) {
-                    good = true;
-                } else if (is_promotion(move)) {
-                    if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN)
-                        good = false;
-                    else
-                        good = board.square[move_to(move)] != EMPTY || see_move(move, board) >= 0;
-                } else {
-                    good = piece_value[board.square[move_to(move)]] >= piece_value[board.square[move_from(move)]] ||
-                           see_move(move, board) >= 0;
-                }
-                if (!good) {
-                    if (sort.bad_list.count < MAX_MOVES) sort.bad_list.move[sort.bad_list.count++] = move;
+                case STAGE_TRANS:
+                    if (move & MOVE_KIND_MASK) {
+                        if (in_legal_moves(move, board)) return move;
+                    } else if (normal_move_playable(move, board, true) && is_legal(board, move)) {
+                        return move;
+                    }
+                    break;
+                case STAGE_GOOD_CAPTURE: {
+                    if (move == sort.trans_move) break;
+                    bool good;
+                    if (is_en_passant(move)) {
+                        good = true;
+                    } else if (is_promotion(move)) {
+                        if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN)
+                            good = false;
+                        else
+                            good = board.square[move_to(move)] != EMPTY || see_move(move, board) >= 0;
+                    } else {
+                        good = piece_value[board.square[move_to(move)]] >=
+                                   piece_value[board.square[move_from(move)]] ||
+                               see_move(move, board) >= 0;
+                    }
+                    if (!good) {
+                        if (sort.bad_list.count < MAX_MOVES) sort.bad_list.move[sort.bad_list.count++] = move;
+                        break;
+                    }
+                    if (is_legal(board, move)) return move;
                     break;
                 }
-                if (is_legal(board, move)) return move;
-                break;
-            }
-            case STAGE_KILLER:
-                if (move == sort.trans_move) break;
-                if (killer_is_playable(move, board)) return move;
-                break;
-            case STAGE_QUIET: {
-                if (move == sort.trans_move || move == sort.killer1 || move == sort.killer2) break;
-                if (!is_legal(board, move)) break;
-                const SearchThread& st = search_threads[thread];
-                const int index = history_index(move, board);
-                sort.hist_rate = st.history_hits[index] * HIST_RATE_ONE / st.history_total[index];
-                return move;
-            }
-            case STAGE_BAD_CAPTURE:
-                if (is_legal(board, move)) return move;
-                break;
-            default:
-                break;
+                case STAGE_KILLER:
+                    if (move == sort.trans_move) break;
+                    if (killer_is_playable(move, board)) return move;
+                    break;
+                case STAGE_QUIET: {
+                    if (move == sort.trans_move || move == sort.killer1 || move == sort.killer2) break;
+                    if (!is_legal(board, move)) break;
+                    const SearchThread& st = search_threads[thread];
+                    const int index = history_index(move, board);
+                    sort.hist_rate = st.history_hits[index] * HIST_RATE_ONE / st.history_total[index];
+                    return move;
+                }
+                case STAGE_BAD_CAPTURE:
+                    if (is_legal(board, move)) return move;
+                    break;
+                default:
+                    break;
             }
         }
         if (sort.stage_index < 0 || sort.stage_index >= 15) return MOVE_NONE;
@@ -222,40 +224,41 @@ Move next_move(SortState& sort, int thread) {
         sort.list_pos = 0;
         sort.list.count = 0;
         switch (stage) {
-        case STAGE_TRANS:
-            if (sort.trans_move) {
-                sort.list.move[0] = Move(sort.trans_move);
-                sort.list.value[0] = 0;
-                sort.list.count = 1;
+            case STAGE_TRANS:
+                if (sort.trans_move) {
+                    sort.list.move[0] = Move(sort.trans_move);
+                    sort.list.value[0] = 0;
+                    sort.list.count = 1;
+                }
+                break;
+            case STAGE_GOOD_CAPTURE:
+                gen_captures(sort.list, board);
+                if (board.ep_square) gen_ep_captures(sort.list, board, board.ep_square);
+                for (int i = 0; i < sort.list.count; i++)
+                    sort.list.value[i] = int16_t(mvv_lva(sort.list.move[i], board));
+                sort_list(sort.list);
+                sort.bad_list.count = 0;
+                break;
+            case STAGE_KILLER:
+                if (sort.killer1) sort.list.move[sort.list.count++] = sort.killer1;
+                if (sort.killer2) sort.list.move[sort.list.count++] = sort.killer2;
+                break;
+            case STAGE_QUIET: {
+                gen_quiet_moves(sort.list, board);
+                gen_castling(sort.list, board);
+                const SearchThread& st = search_threads[thread];
+                for (int i = 0; i < sort.list.count; i++)
+                    sort.list.value[i] = int16_t(st.history[history_index(sort.list.move[i], board)] - 24000);
+                sort_list(sort.list);
+                break;
             }
-            break;
-        case STAGE_GOOD_CAPTURE:
-            gen_captures(sort.list, board);
-            if (board.ep_square) gen_ep_captures(sort.list, board, board.ep_square);
-            for (int i = 0; i < sort.list.count; i++) sort.list.value[i] = int16_t(mvv_lva(sort.list.move[i], board));
-            sort_list(sort.list);
-            sort.bad_list.count = 0;
-            break;
-        case STAGE_KILLER:
-            if (sort.killer1) sort.list.move[sort.list.count++] = sort.killer1;
-            if (sort.killer2) sort.list.move[sort.list.count++] = sort.killer2;
-            break;
-        case STAGE_QUIET: {
-            gen_quiet_moves(sort.list, board);
-            gen_castling(sort.list, board);
-            const SearchThread& st = search_threads[thread];
-            for (int i = 0; i < sort.list.count; i++)
-                sort.list.value[i] = int16_t(st.history[history_index(sort.list.move[i], board)] - 24000);
-            sort_list(sort.list);
-            break;
-        }
-        case STAGE_BAD_CAPTURE:
-            // Only the filled part: a whole list is a kilobyte.
-            for (int i = 0; i < sort.bad_list.count; i++) sort.list.move[i] = sort.bad_list.move[i];
-            sort.list.count = sort.bad_list.count;
-            break;
-        default:
-            return MOVE_NONE;
+            case STAGE_BAD_CAPTURE:
+                // Only the filled part: a whole list is a kilobyte.
+                for (int i = 0; i < sort.bad_list.count; i++) sort.list.move[i] = sort.bad_list.move[i];
+                sort.list.count = sort.bad_list.count;
+                break;
+            default:
+                return MOVE_NONE;
         }
     }
 }

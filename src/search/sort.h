@@ -61,16 +61,15 @@ int move_order_value(Move move, const Position& board, int trans_move, int heigh
 // Sorts the list by descending value, keeping generation order among equals.
 void sort_list(MoveList& list);
 
-void sort_init(SortState& sort, const Position& board, const CheckInfo& checks, int depth,
-               int height, int trans_move, int thread);
+void sort_init(SortState& sort, const Position& board, const CheckInfo& checks, int depth, int height,
+               int trans_move, int thread);
 // The next legal move, 0 when there is none left.
 Move next_move(SortState& sort, int thread);
 
 // Only for quiet moves (the caller tests).
 void history_good(Move move, const Position& board, int depth, int height, int thread);
 // played[0 .. played_count-1] are the moves tried before best.
-void history_stats_update(Move best, const Move* played, int played_count, const Position& board,
-                          int thread);
+void history_stats_update(Move best, const Move* played, int played_count, const Position& board, int thread);
 
 // The move passes the pseudo-legality test of the transposition-move stage.
 bool trans_move_is_pseudo_legal(Move move, const Position& board);

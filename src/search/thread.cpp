@@ -71,4 +71,3 @@ void update_thread_time(int thread) {
 }
 
 void abort_search(int thread) { search_threads[thread].aborted = true; }
-

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-
 #include "shell/console.h"
 #include "shell/options.h"
 

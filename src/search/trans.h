@@ -35,8 +35,8 @@ struct TransEntry {
 };
 
 struct TransTable {
-    TransEntry* entries;  // inside allocation, on a large-page boundary when there are large pages
-    void* allocation;     // what calloc gave, for free
+    TransEntry* entries;   // inside allocation, on a large-page boundary when there are large pages
+    void* allocation;      // what calloc gave, for free
     uint32_t entry_count;  // 2^k + 3
     uint32_t mask;         // 2^k - 1
     int date;              // 0..15
@@ -80,7 +80,8 @@ inline void trans_prefetch(uint64_t key) {
 #if defined(__GNUC__)
     if (!trans_table.entries) return;
     // A cluster starts on any slot, so it may straddle two cache lines.
-    const char* cluster = reinterpret_cast<const char*>(trans_table.entries + (uint32_t(key) & trans_table.mask));
+    const char* cluster =
+        reinterpret_cast<const char*>(trans_table.entries + (uint32_t(key) & trans_table.mask));
     __builtin_prefetch(cluster);
     __builtin_prefetch(cluster + 63);
 #else

@@ -87,9 +87,8 @@ void parse_go(const char* line, const Position& pos, GoCommand& go) {
         int* value;
     };
     const NumberWord numbers[] = {
-        {"binc", &go.binc},   {"btime", &go.btime},         {"depth", &go.depth},
-        {"mate", &go.mate},   {"movestogo", &go.movestogo}, {"movetime", &go.movetime},
-        {"winc", &go.winc},   {"wtime", &go.wtime},
+        {"binc", &go.binc},           {"btime", &go.btime},       {"depth", &go.depth}, {"mate", &go.mate},
+        {"movestogo", &go.movestogo}, {"movetime", &go.movetime}, {"winc", &go.winc},   {"wtime", &go.wtime},
     };
 
     const char* at = line;

@@ -48,7 +48,8 @@ void play_moves(const char* text) {
         gen_legal_moves(legal, game_position);
         if (!list_contains(legal, move)) return;
         // A very long game keeps its most recent keys and room for a search line.
-        if (game_position.history_size >= GAME_HISTORY_LIMIT) trim_key_history(game_position, GAME_HISTORY_LIMIT / 2);
+        if (game_position.history_size >= GAME_HISTORY_LIMIT)
+            trim_key_history(game_position, GAME_HISTORY_LIMIT / 2);
         MoveUndo undo;
         make_move(game_position, move, undo);
     }

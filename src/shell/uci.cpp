@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/console.h"
 #include "params/writers.h"
 #include "search/driver.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/trans.h"
+#include "shell/console.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position_command.h"

@@ -39,9 +39,8 @@ std::atomic<int> last_args[9];
     if (!f) return;
     Row r;
     while (rows < 64 &&
-           fscanf(f, "%d %d %d %d %d %d %d %d %d %d", &r.args[0], &r.args[1], &r.args[2],
-                  &r.args[3], &r.args[4], &r.args[5], &r.args[6], &r.args[7], &r.args[8],
-                  &r.answer) == 10)
+           fscanf(f, "%d %d %d %d %d %d %d %d %d %d", &r.args[0], &r.args[1], &r.args[2], &r.args[3],
+                  &r.args[4], &r.args[5], &r.args[6], &r.args[7], &r.args[8], &r.answer) == 10)
         table[rows++] = r;
     fclose(f);
 }
@@ -60,8 +59,8 @@ EXPORT int load_egbb_5men(const char* path, int cache_bytes, int mode) {
 #endif
 
 #ifndef FAKE_EGBB_NO_PROBE
-EXPORT int probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1,
-                           int piece2, int square2, int piece3, int square3) {
+EXPORT int probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1, int piece2,
+                           int square2, int piece3, int square3) {
     int args[9] = {side, white_king, black_king, piece1, square1, piece2, square2, piece3, square3};
     probe_calls++;
     for (int i = 0; i < 9; i++) last_args[i] = args[i];

@@ -173,11 +173,18 @@ TEST_F(BookTest, CastlingAndPromotionEntriesArePlayed) {
         int promotion;
         const char* played;
     } cases[] = {
-        {castle_w, "e1h1", 0, "e1g1"}, {castle_w, "e1a1", 0, "e1c1"}, {castle_b, "e8h8", 0, "e8g8"},
-        {castle_b, "e8a8", 0, "e8c8"}, {castle_w, "e1g1", 0, "e1g1"},  // the king's own move is understood
-                                                                       // too
-        {promo_w, "a7a8", 4, "a7a8q"}, {promo_w, "a7a8", 3, "a7a8r"}, {promo_w, "a7b8", 2, "a7b8b"},
-        {promo_w, "a7b8", 1, "a7b8n"}, {promo_b, "h2g1", 4, "h2g1q"}, {promo_b, "h2h1", 1, "h2h1n"},
+        {castle_w, "e1h1", 0, "e1g1"},
+        {castle_w, "e1a1", 0, "e1c1"},
+        {castle_b, "e8h8", 0, "e8g8"},
+        {castle_b, "e8a8", 0, "e8c8"},
+        // The king's own move is understood too.
+        {castle_w, "e1g1", 0, "e1g1"},
+        {promo_w, "a7a8", 4, "a7a8q"},
+        {promo_w, "a7a8", 3, "a7a8r"},
+        {promo_w, "a7b8", 2, "a7b8b"},
+        {promo_w, "a7b8", 1, "a7b8n"},
+        {promo_b, "h2g1", 4, "h2g1q"},
+        {promo_b, "h2h1", 1, "h2h1n"},
     };
     for (const Case& c : cases) {
         Position pos = position_from(c.fen);

@@ -164,7 +164,7 @@ uint8_t probe_by_moves(const EgPosition& pos) {
         EgPosition child;
         if (!make_eg_move(pos, moves[i], child)) continue;
         any = true;
-        uint8_t c = probe_code(child);
+        uint8_t c = probe_code_after(pos, moves[i], child);
         if (!code_is_value(c)) return CODE_UNKNOWN;
         uint8_t v = code_from_parent(c);
         if (code_rank(v) > best_rank) best_rank = code_rank(v), best = v;
@@ -307,6 +307,27 @@ uint8_t probe_code(const EgPosition& pos) {
     if (t.data[p.side]) return t.data[p.side][index];
     if (t.packed[p.side]) return packed_value(*t.packed[p.side], index);
     return probe_by_moves(p);
+}
+
+uint8_t code_with_en_passant(const EgPosition& child, int pawn, uint8_t code) {
+    if (!code_is_value(code)) return code;
+    EgMove captures[MAX_MEN];
+    uint8_t best = code;
+    for (int i = 0, n = gen_eg_ep_captures(child, pawn, captures); i < n; i++) {
+        EgPosition next;
+        if (!make_eg_move(child, captures[i], next)) continue;
+        uint8_t c = probe_code(next);
+        if (!code_is_value(c)) return CODE_UNKNOWN;
+        uint8_t v = code_from_parent(c);
+        if (code_rank(v) > code_rank(best)) best = v;
+    }
+    return best;
+}
+
+uint8_t probe_code_after(const EgPosition& pos, const EgMove& move, const EgPosition& child) {
+    uint8_t code = probe_code(child);
+    int pawn = double_step_pawn(pos, move);
+    return pawn < 0 ? code : code_with_en_passant(child, pawn, code);
 }
 
 int32_t code_to_score(uint8_t code) {

@@ -70,6 +70,14 @@ bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos, boo
 // Sides not held are found by trying every move; missing tables give
 // CODE_UNKNOWN, impossible positions CODE_ILLEGAL.
 uint8_t probe_code(const EgPosition& pos);
+// The value code of child, for its side to move, when pos reached it by
+// move. A table holds every position without an en-passant square, but after
+// a double step the capture en passant is there too and may be the best reply.
+uint8_t probe_code_after(const EgPosition& pos, const EgMove& move, const EgPosition& child);
+// child's value code without en passant, raised to its best en-passant
+// capture of the pawn (the man that has just stepped twice) when that is
+// better; CODE_UNKNOWN when a capture leads to a missing table.
+uint8_t code_with_en_passant(const EgPosition& child, int pawn, uint8_t code);
 // Score for the engine: 0 draw, wins above 3000, losses below -3000, 99999 unknown.
 int32_t code_to_score(uint8_t code);
 

@@ -142,6 +142,34 @@ TEST_F(BitbaseTest, AnswersAreReadFromTheSideToMove) {
     }
 }
 
+// The probe cannot pass on an en-passant square, so a position whose side
+// to move can take en passant is not asked about; one whose capture would
+// be illegal is the same position as without it.
+TEST_F(BitbaseTest, NoProbeWhileEnPassantIsPossible) {
+    Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
+    ASSERT_EQ(bitbase_load(fake_folder("full").c_str(), 16 << 20), 1);
+    const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    fake.answer(any, 321);
+    struct Case {
+        const char* fen;
+        bool asked;
+    } cases[] = {
+        {"7k/8/8/8/Pp6/8/8/K7 b - a3 0 1", false},
+        {"7k/8/8/8/Pp6/8/8/K7 b - - 0 1", true},
+        {"7k/8/8/pP6/8/8/8/K7 w - a6 0 1", false},
+        {"8/8/8/8/RPp4k/8/8/K7 b - b3 0 1", true},  // cxb3 would open the rank to the king
+        {"8/8/8/8/RPp4k/8/8/K7 b - - 0 1", true},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        int args[9], value = 0;
+        EXPECT_EQ(bitbase_probe(position_from(c.fen), value), c.asked) << c.fen;
+        int now = fake.probe_calls(args);
+        EXPECT_EQ(now - calls, c.asked ? 1 : 0) << c.fen;
+        calls = now;
+    }
+}
+
 TEST_F(BitbaseTest, ALibraryLackingAnExportIsNotLoaded) {
     struct Case {
         std::string folder;
@@ -328,6 +356,27 @@ TEST(BitbaseEngine, TheSearchProbesALibraryInTheBitbaseFolder) {
     engine.send("position fen 8/8/8/3k4/8/8/8/KQ6 w - - 0 1");
     ASSERT_TRUE(search_score(engine, "go depth 6", with));
     EXPECT_EQ(with, 0);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// After a2a4 Black can take en passant, which the probe cannot say: a
+// library that calls the position after the double step lost for Black
+// (as it is without the capture) must not decide the search.
+TEST(BitbaseEngine, TheSearchDoesNotProbeWhereEnPassantIsPossible) {
+    EngineProcess engine;
+    std::filesystem::create_directories(engine.path("bb"));
+    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
+                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    // Black to move, kings a1 and h8, White's pawn a4, Black's b4: lost for Black.
+    ASSERT_TRUE(engine.write_file("bb/fake_answers.txt", "1 0 63 6 24 12 25 0 0 -28000\n"));
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Bitbase Path value " + engine.path("bb/"));
+    engine.send("position fen 7k/8/8/8/1p6/8/P7/K7 w - - 0 1");
+    int score = 0;
+    ASSERT_TRUE(search_score(engine, "go depth 5", score));
+    EXPECT_LT(score, 3000);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }

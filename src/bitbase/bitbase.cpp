@@ -87,8 +87,21 @@ static int probe_piece(int code) {
     return (code & 2) ? number + 6 : number;
 }
 
+// Whether the side to move can take en passant. The probe has no way to
+// say so, and the library's answer is then for another position, one where
+// that capture is missing.
+static bool en_passant_available(const Position& pos) {
+    int ep = pos.ep_square;
+    if (!ep) return false;
+    int behind = ep - pawn_push[pos.turn];
+    for (int from : {behind + 1, behind - 1})
+        if (pos.square[from] == pawn_code[pos.turn] && ep_capture_is_safe(pos, from, ep)) return true;
+    return false;
+}
+
 bool bitbase_probe(const Position& pos, int& value) {
     if (!probe_egbb) return false;  // never loaded: nothing to ask
+    if (en_passant_available(pos)) return false;
     // Step 1: up to three (piece, square) slots: White's pieces then pawns,
     // then Black's; kings go by their own arguments.
     int piece[3] = {0, 0, 0}, sq[3] = {0, 0, 0}, used = 0;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "compress.h"
+#include "mapping.h"
 #include "rules.h"
 
 constexpr uint8_t CODE_DRAW = 0;
@@ -34,6 +35,7 @@ struct Table {
     uint32_t size;          // entries per side to move
     uint8_t* data[2];       // per side to move while generating; null when not held
     PackedSide* packed[2];  // per side to move as loaded from a file; null when not held
+    MappedFile file;        // the loaded file, which the packed sides point into
 };
 
 inline bool table_held(const Table& t) { return t.data[0] || t.data[1] || t.packed[0] || t.packed[1]; }
@@ -85,13 +87,15 @@ void table_release(Table& t);
 void tables_release_all();
 
 // Table files: "<name>.vbb" in a folder, holding the packed sides (bit 0
-// White to move, bit 1 Black) of the table generated in memory. Loading
-// reads a file only when it fits, with what is already held, within
-// max_bytes; used grows by the bytes it holds.
+// White to move, bit 1 Black) of the table generated in memory. Loading maps
+// the file read-only and copies only the code lengths and decode tables of
+// its sides (about 8 KB each); it loads a file only when those fit, with
+// what is already held, within max_bytes. used grows by the bytes copied.
 bool table_save(const Table& t, const char* folder, int sides);
 bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used);
 // Loads every table file found, in table order, within max_bytes; returns
-// the bytes held.
+// the bytes copied.
 size_t tables_load_all(const char* folder, size_t max_bytes);
-size_t table_memory_bytes(const Table& t);
+size_t table_memory_bytes(const Table& t);  // held in memory, mapped files left out
+size_t table_mapped_bytes(const Table& t);
 size_t table_file_size(const Table& t, const char* folder);  // 0 when missing

@@ -65,9 +65,12 @@ int run_bench(int argc, char** argv) {
     size_t bytes = tables_load_all(argv[1], SIZE_MAX);
     double load = std::chrono::duration<double>(clock::now() - t0).count();
     int loaded[TABLE_COUNT], n = 0;
-    for (int id = 0; id < TABLE_COUNT; id++)
+    size_t mapped = 0;
+    for (int id = 0; id < TABLE_COUNT; id++) {
         if (table_held(tables[id])) loaded[n++] = id;
-    std::printf("%d tables, %zu bytes in memory, loaded in %.2f s\n", n, bytes, load);
+        mapped += table_mapped_bytes(tables[id]);
+    }
+    std::printf("%d tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n", n, mapped, bytes, load);
     if (n == 0) return 1;
     // Positions are drawn before the clock starts so that only probes are timed.
     constexpr int POOL = 1 << 16;

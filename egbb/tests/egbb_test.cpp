@@ -372,6 +372,27 @@ TEST_F(EgbbLibrary, MissingFilesAndSmallCacheAnswerUnknown) {
     EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), 99999);
 }
 
+// Table files are mapped, not copied: the cache bounds only the decode
+// tables (about 8 KB a side), so a file larger than the whole cache loads.
+TEST(EgbbMapping, AFileLargerThanTheCacheLoads) {
+    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kqkr"}));
+    const std::string& folder = scoped.path;
+    ASSERT_FALSE(folder.empty());
+    const int cache = 1 << 19;
+    ASSERT_GT(std::filesystem::file_size(folder + "kqkr.vbb"), uintmax_t(cache));
+    void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    LoadFn load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
+    ProbeFn probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+    ASSERT_TRUE(load && probe);
+    EXPECT_EQ(load(const_cast<char*>(folder.c_str()), cache, 1), 1);
+    int v = probe(0, e1, e8, WQ, d1, BR, a7, NONE, 0);
+    EXPECT_TRUE(v > 3000 && v < 29744) << v;
+    v = probe(1, e1, e8, WQ, d1, BR, a7, NONE, 0);  // Black to move: answered by trying its moves
+    EXPECT_TRUE(v < -3000 && v > -29744) << v;
+    dlclose(handle);
+}
+
 // Many threads probing at once see what one thread sees.
 TEST_F(EgbbLibrary, ConcurrentProbesAgree) {
     struct Probe {

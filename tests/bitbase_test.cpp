@@ -250,12 +250,17 @@ TEST_F(BitbaseTest, AFailedLoadIsRetriedWhenAnOptionChanges) {
     EXPECT_EQ(seen, fake_folder("full"));
     EXPECT_EQ(cache, 64 << 20);
 
-    // Once loaded, nothing is loaded again, and switching off does not unload.
+    // Once loaded, another path loads nothing, and switching off does not
+    // unload; a new cache is passed to the library, which reloads its tables.
     setoption("Bitbase Path", fake_folder("noprobe"));
-    setoption("Bitbase Cache", "128");
     setoption("Bitbases", "false");
     EXPECT_EQ(bitbases_loaded, 1);
     EXPECT_EQ(fake.loads(), 1);
+    setoption("Bitbase Cache", "128");
+    setoption("Bitbase Cache", "128");
+    EXPECT_EQ(fake.loads(&seen, &cache), 2);
+    EXPECT_EQ(seen, fake_folder("full"));
+    EXPECT_EQ(cache, 128 << 20);
     const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     fake.answer(any, 321);
     int value = 0;

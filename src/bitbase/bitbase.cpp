@@ -26,6 +26,7 @@ std::string bitbase_path;
 int32_t bitbases_loaded = 0;
 
 static void* library = nullptr;
+static LoadEgbbFn load_egbb = nullptr;
 static ProbeEgbbFn probe_egbb = nullptr;
 
 void bitbases_init() {
@@ -38,7 +39,16 @@ void bitbases_init() {
 }
 
 void bitbases_retry() {
-    if (bitbases_enabled && !bitbases_loaded) bitbases_init();
+    if (!bitbases_loaded) {
+        if (bitbases_enabled) bitbases_init();
+        return;
+    }
+    // GUIs send the options in the order announced, so the path (and the
+    // load) comes before the cache: the library is given the new cache.
+    int32_t cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
+    if (cache_bytes == bitbase_cache_bytes || !load_egbb) return;
+    bitbase_cache_bytes = cache_bytes;
+    load_egbb(bitbase_path.c_str(), cache_bytes, 1);
 }
 
 bool bitbase_library_file(const char* path, char* out, size_t size) {
@@ -57,6 +67,7 @@ int bitbase_load(const char* path, int32_t cache_bytes) {
     // Step 2: a later load replaces the library.
     if (library) library_unload(library);
     library = nullptr;
+    load_egbb = nullptr;
     probe_egbb = nullptr;
 
     // Step 3-4: load it; without both exports it does not count as loaded.
@@ -71,6 +82,7 @@ int bitbase_load(const char* path, int32_t cache_bytes) {
         return 0;
     }
     library = lib;
+    load_egbb = load;
     probe_egbb = probe;
 
     // Step 5-6.

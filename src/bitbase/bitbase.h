@@ -22,7 +22,8 @@ constexpr int BITBASE_UNKNOWN = 99999;
 // and nothing is loaded.
 void bitbases_init();
 // The "setoption" side effect of the three bitbase options: bitbases_init
-// again, but only while enabled and nothing is loaded.
+// again while enabled and nothing is loaded; once loaded, a changed "Bitbase
+// Cache" is passed to the library's load_egbb_5men again.
 void bitbases_retry();
 // 1 when the library at path + BITBASE_LIBRARY_NAME is loaded and has both
 // exports, else 0. A name longer than 255 characters is refused.

@@ -421,10 +421,20 @@ bool table_save(const Table& t, const char* folder, int sides) {
         put32(out, uint32_t(packed.bit_bytes - PACK_PADDING));
         out.insert(out.end(), packed.own.begin(), packed.own.end());
     }
-    FILE* f = std::fopen(path, "wb");
+    // A library may have the file mapped: cutting it short in place would
+    // pull the pages from under its probes, so a new file replaces it.
+    char temp[sizeof path + 8];
+    std::snprintf(temp, sizeof temp, "%s.new", path);
+    FILE* f = std::fopen(temp, "wb");
     if (!f) return false;
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+#ifdef _WIN32
+    if (ok) std::remove(path);  // rename does not replace a file here (nor one that is mapped)
+#endif
+    ok = ok && std::rename(temp, path) == 0;
+    if (!ok) std::remove(temp);
+    return ok;
 }
 
 bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used) {

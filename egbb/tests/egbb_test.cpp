@@ -393,6 +393,30 @@ TEST(EgbbMapping, AFileLargerThanTheCacheLoads) {
     dlclose(handle);
 }
 
+// A table written again into the folder of a running library replaces its
+// file instead of cutting it short under the library's mapping: here a far
+// shorter file (every position a draw), and the library still answers from
+// the one it mapped.
+TEST_F(EgbbLibrary, ATableWrittenAgainWhileMappedKeepsAnswering) {
+    const int mate_in_1 = probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0);
+    ASSERT_EQ(mate_in_1, WIN_SCORE - SCORE_PER_PLY);
+    Table& t = tables[table_find("kqk")];
+    std::vector<uint8_t> kept[2];
+    for (int s = 0; s < 2; s++) {
+        kept[s].assign(t.data[s], t.data[s] + t.size);
+        for (uint32_t i = 0; i < t.size; i++)
+            if (t.data[s][i] != CODE_ILLEGAL) t.data[s][i] = CODE_DRAW;
+    }
+    size_t old_size = std::filesystem::file_size(folder + "kqk.vbb");
+    ASSERT_TRUE(write_table(table_find("kqk"), folder.c_str()));
+    for (int s = 0; s < 2; s++) std::copy(kept[s].begin(), kept[s].end(), t.data[s]);
+    EXPECT_LT(std::filesystem::file_size(folder + "kqk.vbb") * 4, old_size);
+    EXPECT_FALSE(std::filesystem::exists(folder + "kqk.vbb.new"));
+    for (int wk = 0; wk < 64; wk += 3)
+        for (int sq = 0; sq < 64; sq++) probe(0, wk, 63 - wk, WQ, sq, NONE, 0, NONE, 0);  // every page
+    EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), mate_in_1);
+}
+
 // Many threads probing at once see what one thread sees.
 TEST_F(EgbbLibrary, ConcurrentProbesAgree) {
     struct Probe {

@@ -5,6 +5,16 @@
 
 namespace {
 
+uint32_t load_le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t load_le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+void store_le(std::vector<uint8_t>& out, size_t at, uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; k++) out[at + k] = uint8_t(v >> (8 * k));
+}
+
 uint64_t load_le64(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -98,35 +108,48 @@ void pack_side(const uint8_t* values, uint32_t size, uint8_t dont_care, PackedSi
     code_lengths(counts, out.lengths);
     uint32_t codes[256] = {};
     canonical_codes(out.lengths, codes);
-    out.offsets.assign(blocks, 0);
-    out.starts.assign(size_t(blocks) * (PARTS - 1), 0);
-    out.bits.clear();
+    std::vector<uint32_t> offsets(blocks, 0);
+    std::vector<uint16_t> starts(size_t(blocks) * (PARTS - 1), 0);
+    std::vector<uint8_t> bits;
     uint64_t acc = 0, bit_count = 0;
     int pending = 0;
     for (uint32_t b = 0; b < blocks; b++) {
         uint32_t begin = b * BLOCK_ENTRIES, end = std::min(size, begin + BLOCK_ENTRIES);
         if (constant[b]) {
-            out.offsets[b] = CONSTANT_BLOCK | filled[begin];
+            offsets[b] = CONSTANT_BLOCK | filled[begin];
             continue;
         }
-        out.offsets[b] = uint32_t(bit_count);
+        offsets[b] = uint32_t(bit_count);
         for (uint32_t i = begin; i < end; i++) {
             uint32_t part = (i - begin) / PART_ENTRIES;
             if (part && (i - begin) % PART_ENTRIES == 0)
-                out.starts[size_t(b) * (PARTS - 1) + part - 1] = uint16_t(bit_count - out.offsets[b]);
+                starts[size_t(b) * (PARTS - 1) + part - 1] = uint16_t(bit_count - offsets[b]);
             acc |= uint64_t(codes[filled[i]]) << pending;
             pending += out.lengths[filled[i]];
             bit_count += out.lengths[filled[i]];
             while (pending >= 8) {
-                out.bits.push_back(uint8_t(acc));
+                bits.push_back(uint8_t(acc));
                 acc >>= 8;
                 pending -= 8;
             }
         }
     }
-    if (pending) out.bits.push_back(uint8_t(acc));
-    out.bits.resize(out.bits.size() + PACK_PADDING, 0);
+    if (pending) bits.push_back(uint8_t(acc));
+    out.blocks = blocks;
+    out.bit_bytes = bits.size() + PACK_PADDING;
+    out.own.assign(out.data_bytes(), 0);
+    size_t at = 0;
+    for (uint32_t offset : offsets) store_le(out.own, at, offset, 4), at += 4;
+    for (uint16_t start : starts) store_le(out.own, at, start, 2), at += 2;
+    std::copy(bits.begin(), bits.end(), out.own.begin() + at);
+    view_side(out, out.own.data());
     build_decoder(out);
+}
+
+void view_side(PackedSide& side, const uint8_t* data) {
+    side.offsets = data;
+    side.starts = data + size_t(side.blocks) * 4;
+    side.bits = side.starts + size_t(side.blocks) * (PARTS - 1) * 2;
 }
 
 bool build_decoder(PackedSide& side) {
@@ -152,15 +175,15 @@ bool build_decoder(PackedSide& side) {
 }
 
 bool offsets_are_sound(const PackedSide& side, uint32_t size) {
-    if (side.offsets.size() != (size + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES) return false;
-    if (side.bits.size() < PACK_PADDING) return false;
-    if (side.starts.size() != side.offsets.size() * (PARTS - 1)) return false;
-    uint64_t code_bits = uint64_t(side.bits.size() - PACK_PADDING) * 8;
-    for (size_t b = 0; b < side.offsets.size(); b++) {
-        if (side.offsets[b] & CONSTANT_BLOCK) continue;
+    if (side.blocks != (size + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES) return false;
+    if (side.bit_bytes < PACK_PADDING) return false;
+    uint64_t code_bits = uint64_t(side.bit_bytes - PACK_PADDING) * 8;
+    for (uint32_t b = 0; b < side.blocks; b++) {
+        uint32_t offset = load_le32(side.offsets + size_t(b) * 4);
+        if (offset & CONSTANT_BLOCK) continue;
         for (uint32_t part = 0; part < PARTS; part++) {
-            uint64_t start = part ? side.starts[b * (PARTS - 1) + part - 1] : 0;
-            if (side.offsets[b] + start > code_bits) return false;
+            uint64_t start = part ? load_le16(side.starts + (size_t(b) * (PARTS - 1) + part - 1) * 2) : 0;
+            if (offset + start > code_bits) return false;
         }
     }
     return true;
@@ -168,10 +191,11 @@ bool offsets_are_sound(const PackedSide& side, uint32_t size) {
 
 uint8_t packed_value(const PackedSide& side, uint32_t index) {
     uint32_t block = index / BLOCK_ENTRIES, part = index % BLOCK_ENTRIES / PART_ENTRIES;
-    uint32_t offset = side.offsets[block];
+    uint32_t offset = load_le32(side.offsets + size_t(block) * 4);
     if (offset & CONSTANT_BLOCK) return uint8_t(offset);
-    const uint8_t* bits = side.bits.data();
-    uint64_t pos = offset + (part ? side.starts[size_t(block) * (PARTS - 1) + part - 1] : 0u);
+    const uint8_t* bits = side.bits;
+    uint64_t pos =
+        offset + (part ? load_le16(side.starts + (size_t(block) * (PARTS - 1) + part - 1) * 2) : 0u);
     uint64_t window = load_le64(bits + (pos >> 3)) >> (pos & 7);
     int available = 64 - int(pos & 7);
     for (uint32_t skip = index % PART_ENTRIES;; skip--) {

@@ -1,6 +1,7 @@
-// The two exports of the bitbase library. Tables are read once by
-// load_egbb_5men; afterwards probes only read memory and the stack, so any
-// number of threads may probe at once without a lock.
+// The two exports of the bitbase library. load_egbb_5men maps the table
+// files (again at every call, so a new cache size takes effect); afterwards
+// probes only read the mappings and the stack, so any number of threads may
+// probe at once without a lock.
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tables.h"
@@ -19,7 +20,23 @@ struct Work {
     std::vector<uint8_t> exit[2];   // best result of a capture or promotion, EXIT_NONE if none
     std::vector<std::vector<uint32_t>> frontier;  // entries (index * 2 + side) resolved at each ply
     std::vector<std::vector<uint32_t>> pending;   // entries whose value at that ply comes from an exit
+    // En passant. The position after a double step that allows the capture
+    // is the table's position plus one more move for its side, so it has no
+    // entry of its own; the double step is read as an exit instead, valued
+    // from the previous pass's entry of the position it leads to. Empty in
+    // the first pass, which reads those double steps as ordinary moves.
+    std::vector<uint8_t> before[2];
+    std::vector<std::pair<uint32_t, uint8_t>> read;  // entries read from before, with the code read
 };
+
+bool en_passant_exits(const Work& w) { return !w.before[0].empty(); }
+
+// A double step within the table that the opponent may answer en passant.
+bool double_step_exit(const Work& w, const EgPosition& pos, const EgMove& move, const EgPosition& child) {
+    if (!en_passant_exits(w)) return false;
+    int pawn = double_step_pawn(pos, move);
+    return pawn >= 0 && has_eg_ep_capture(child, pawn);
+}
 
 uint8_t code_of_dtm(int dtm) { return uint8_t(dtm + 1); }
 
@@ -72,8 +89,21 @@ void initialise(Work& w) {
                 EgPosition child;
                 if (!make_eg_move(pos, moves[i], child)) continue;
                 any = true;
+                bool valid;
+                if (same_material(pos, child) && double_step_exit(w, pos, moves[i], child)) {
+                    uint32_t at = table_index(t, child, valid);
+                    uint8_t before = w.before[child.side][at];
+                    w.read.emplace_back(at * 2 + uint32_t(child.side), before);
+                    uint8_t c = code_with_en_passant(child, double_step_pawn(pos, moves[i]), before);
+                    if (!code_is_value(c)) {
+                        std::fprintf(stderr, "bitbases: %s needs a table it cannot find\n", t.name);
+                        std::abort();
+                    }
+                    uint8_t v = code_from_parent(c);
+                    if (best_exit == EXIT_NONE || code_rank(v) > code_rank(best_exit)) best_exit = v;
+                    continue;
+                }
                 if (same_material(pos, child)) {
-                    bool valid;
                     children.insert(table_index(t, child, valid));
                     continue;
                 }
@@ -119,7 +149,17 @@ void propagate(Work& w, uint32_t entry, int ply) {
     int n = gen_eg_unmoves(pos, preds);
     UniqueIndices seen;
     bool lost = ply % 2 == 0;
+    // Pawns whose double step here allows en passant: those steps are exits.
+    bool ep_pawn[MAX_MEN] = {false, false, false, false};
+    if (en_passant_exits(w))
+        for (int m = 2; m < pos.count; m++) ep_pawn[m] = pos.type[m] == PAWN && has_eg_ep_capture(pos, m);
     for (int i = 0; i < n; i++) {
+        bool skip = false;
+        for (int m = 2; m < pos.count; m++) {
+            int d = int(pos.square[m]) - int(preds[i].square[m]);
+            skip = skip || (ep_pawn[m] && (d == 16 || d == -16));
+        }
+        if (skip) continue;
         bool valid;
         uint32_t p = table_index(t, preds[i], valid);
         if (!valid) continue;
@@ -144,16 +184,12 @@ void propagate(Work& w, uint32_t entry, int ply) {
     }
 }
 
-void generate_one(int id) {
-    Table& t = tables[id];
-    table_release(t);
-    Work w;
-    w.t = &t;
-    w.frontier.resize(MAX_DTM + 2);
-    w.pending.resize(MAX_DTM + 2);
+// One retrograde pass over the whole table into t.data.
+void solve(Work& w) {
+    Table& t = *w.t;
+    w.frontier.assign(MAX_DTM + 2, {});
+    w.pending.assign(MAX_DTM + 2, {});
     for (int s = 0; s < 2; s++) {
-        t.data[s] = static_cast<uint8_t*>(std::malloc(t.size));
-        if (!t.data[s]) std::abort();
         w.count[s].assign(t.size, 0);
         w.exit[s].assign(t.size, EXIT_NONE);
     }
@@ -177,6 +213,41 @@ void generate_one(int id) {
     for (int s = 0; s < 2; s++)
         for (uint32_t i = 0; i < t.size; i++)
             if (t.data[s][i] == CODE_UNKNOWN) t.data[s][i] = CODE_DRAW;
+}
+
+bool both_sides_have_pawns(const Table& t) {
+    bool pawn[2] = {false, false};
+    for (int j = 0; j < t.men; j++) pawn[t.colour[j]] = pawn[t.colour[j]] || t.type[j] == PAWN;
+    return pawn[WHITE] && pawn[BLACK];
+}
+
+void generate_one(int id) {
+    Table& t = tables[id];
+    table_release(t);
+    Work w;
+    w.t = &t;
+    for (int s = 0; s < 2; s++) {
+        t.data[s] = static_cast<uint8_t*>(std::malloc(t.size));
+        if (!t.data[s]) std::abort();
+    }
+    solve(w);
+    if (!both_sides_have_pawns(t)) return;
+    // A pawn that steps twice never comes back, so the positions after the
+    // double steps do not depend on the ones before them: each pass fixes
+    // what the last one read, and it ends when the entries read are the ones
+    // it produced (after two passes while each side has one pawn).
+    for (int pass = 2;; pass++) {
+        for (int s = 0; s < 2; s++) w.before[s].assign(t.data[s], t.data[s] + t.size);
+        w.read.clear();
+        solve(w);
+        bool settled = true;
+        for (const auto& r : w.read) settled = settled && t.data[r.first & 1][r.first >> 1] == r.second;
+        if (settled) return;
+        if (pass == 8) {
+            std::fprintf(stderr, "bitbases: %s does not settle\n", t.name);
+            std::abort();
+        }
+    }
 }
 
 // White's and Black's types of a table, each sorted, as one comparable key.
@@ -308,8 +379,10 @@ size_t verify_table(int id) {
                     bool valid;
                     uint32_t at = table_index(t, child, valid);
                     c = valid ? t.data[child.side][at] : CODE_ILLEGAL;
+                    int pawn = double_step_pawn(pos, moves[i]);
+                    if (pawn >= 0) c = code_with_en_passant(child, pawn, c);
                 } else {
-                    c = probe_code(child);
+                    c = probe_code_after(pos, moves[i], child);
                 }
                 if (c == CODE_DRAW)
                     some_draw = true;

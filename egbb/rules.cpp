@@ -191,8 +191,31 @@ bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child) 
         child.count--;
     }
     child.side = pos.side ^ 1;
-    uint64_t occ = (occupancy(pos) & ~(1ULL << pos.square[move.man])) | (1ULL << move.to);
-    return !attacked_with(child, child.square[pos.side], pos.side ^ 1, occ);
+    // From the child's men: an en-passant capture empties a square besides from.
+    return !attacked_with(child, child.square[pos.side], pos.side ^ 1, occupancy(child));
+}
+
+int gen_eg_ep_captures(const EgPosition& pos, int pawn, EgMove* moves) {
+    int at = pos.square[pawn];
+    bool white = pos.colour[pawn] == WHITE;
+    if (pos.type[pawn] != PAWN || pos.colour[pawn] == pos.side || rank_of(at) != (white ? 3 : 4)) return 0;
+    int passed = white ? at - 8 : at + 8;
+    int n = 0;
+    for (int i = 2; i < pos.count; i++) {
+        if (pos.colour[i] != pos.side || pos.type[i] != PAWN) continue;
+        int sq = pos.square[i];
+        if (rank_of(sq) == rank_of(at) && (file_of(sq) == file_of(at) + 1 || file_of(sq) + 1 == file_of(at)))
+            moves[n++] = EgMove{uint8_t(i), uint8_t(passed), 0, int8_t(pawn)};
+    }
+    return n;
+}
+
+bool has_eg_ep_capture(const EgPosition& pos, int pawn) {
+    EgMove moves[MAX_MEN];
+    EgPosition child;
+    for (int i = 0, n = gen_eg_ep_captures(pos, pawn, moves); i < n; i++)
+        if (make_eg_move(pos, moves[i], child)) return true;
+    return false;
 }
 
 int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds) {

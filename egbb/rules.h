@@ -40,6 +40,19 @@ bool in_check(const EgPosition& pos, int colour);
 int gen_eg_moves(const EgPosition& pos, EgMove* moves);
 bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child);
 
+// En passant. A position carries no en-passant square: the capture exists
+// only as the reply to a double step, so callers that follow a move ask for
+// it. double_step_pawn is the man that move steps twice (the same index in
+// the child), or -1; gen_eg_ep_captures lists the side to move's captures
+// of that pawn, for make_eg_move like any other move.
+inline int double_step_pawn(const EgPosition& pos, const EgMove& move) {
+    int from = pos.square[move.man];
+    return pos.type[move.man] == PAWN && (move.to == from + 16 || from == move.to + 16) ? move.man : -1;
+}
+int gen_eg_ep_captures(const EgPosition& pos, int pawn, EgMove* moves);
+// Whether the side to move has a legal en-passant capture of that pawn.
+bool has_eg_ep_capture(const EgPosition& pos, int pawn);
+
 // Positions from which the side not to move in pos reached pos by a move that
 // neither captured nor promoted. Only legal predecessors are returned.
 int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds);

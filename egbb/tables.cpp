@@ -164,7 +164,7 @@ uint8_t probe_by_moves(const EgPosition& pos) {
         EgPosition child;
         if (!make_eg_move(pos, moves[i], child)) continue;
         any = true;
-        uint8_t c = probe_code(child);
+        uint8_t c = probe_code_after(pos, moves[i], child);
         if (!code_is_value(c)) return CODE_UNKNOWN;
         uint8_t v = code_from_parent(c);
         if (code_rank(v) > best_rank) best_rank = code_rank(v), best = v;
@@ -181,7 +181,7 @@ void join_path(char* out, size_t cap, const char* folder, const char* name) {
 }
 
 const uint8_t MAGIC[4] = {'V', 'M', 'B', 'B'};
-constexpr uint8_t FORMAT_VERSION = 3;
+constexpr uint8_t FORMAT_VERSION = 4;  // 4: padding after each side's codes, for mapping
 constexpr int HEADER_BYTES = 20;
 
 }  // namespace
@@ -309,6 +309,27 @@ uint8_t probe_code(const EgPosition& pos) {
     return probe_by_moves(p);
 }
 
+uint8_t code_with_en_passant(const EgPosition& child, int pawn, uint8_t code) {
+    if (!code_is_value(code)) return code;
+    EgMove captures[MAX_MEN];
+    uint8_t best = code;
+    for (int i = 0, n = gen_eg_ep_captures(child, pawn, captures); i < n; i++) {
+        EgPosition next;
+        if (!make_eg_move(child, captures[i], next)) continue;
+        uint8_t c = probe_code(next);
+        if (!code_is_value(c)) return CODE_UNKNOWN;
+        uint8_t v = code_from_parent(c);
+        if (code_rank(v) > code_rank(best)) best = v;
+    }
+    return best;
+}
+
+uint8_t probe_code_after(const EgPosition& pos, const EgMove& move, const EgPosition& child) {
+    uint8_t code = probe_code(child);
+    int pawn = double_step_pawn(pos, move);
+    return pawn < 0 ? code : code_with_en_passant(child, pawn, code);
+}
+
 int32_t code_to_score(uint8_t code) {
     if (code == CODE_DRAW) return 0;
     if (!code_is_value(code)) return PROBE_UNKNOWN;
@@ -324,6 +345,7 @@ void table_release(Table& t) {
         delete t.packed[s];
         t.packed[s] = nullptr;
     }
+    unmap_file(t.file);
 }
 
 void tables_release_all() {
@@ -339,6 +361,8 @@ size_t table_memory_bytes(const Table& t) {
     return bytes;
 }
 
+size_t table_mapped_bytes(const Table& t) { return t.file.data ? t.file.size : 0; }
+
 namespace {
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -349,34 +373,29 @@ uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool read_exact(FILE* f, void* to, size_t n) { return std::fread(to, 1, n, f) == n; }
-
-// One packed side from the file, checked so that no later probe can read
-// outside what was allocated.
-PackedSide* read_side(FILE* f, uint32_t size, size_t room) {
+// One packed side from a mapped file at at, checked so that no later probe
+// can read outside the file; at moves past it.
+PackedSide* read_side(const MappedFile& file, size_t& at, uint32_t size) {
+    size_t left = file.size - at;
+    if (left < 256 + 8) return nullptr;
     PackedSide* side = new PackedSide;
-    uint8_t counts[8];
-    bool ok = read_exact(f, side->lengths, 256) && read_exact(f, counts, 8);
-    uint32_t blocks = ok ? get32(counts) : 0, code_bytes = ok ? get32(counts + 4) : 0;
-    ok = ok && blocks == (size + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES &&
-         size_t(blocks) * (4 + 2 * (PARTS - 1)) + code_bytes + PACK_PADDING <= room && build_decoder(*side);
+    const uint8_t* p = file.data + at;
+    std::memcpy(side->lengths, p, 256);
+    uint32_t blocks = get32(p + 256), code_bytes = get32(p + 260);
+    side->blocks = blocks;
+    side->bit_bytes = size_t(code_bytes) + PACK_PADDING;
+    bool ok = blocks == (size + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES &&
+              uint64_t(blocks) * (4 + 2 * (PARTS - 1)) + code_bytes + PACK_PADDING <= left - 264 &&
+              build_decoder(*side);
     if (ok) {
-        std::vector<uint8_t> raw(size_t(blocks) * 4);
-        ok = read_exact(f, raw.data(), raw.size());
-        side->offsets.resize(blocks);
-        for (uint32_t b = 0; ok && b < blocks; b++) side->offsets[b] = get32(raw.data() + 4 * b);
-        raw.resize(size_t(blocks) * (PARTS - 1) * 2);
-        ok = ok && read_exact(f, raw.data(), raw.size());
-        side->starts.resize(size_t(blocks) * (PARTS - 1));
-        for (size_t k = 0; ok && k < side->starts.size(); k++)
-            side->starts[k] = uint16_t(raw[2 * k] | raw[2 * k + 1] << 8);
-        side->bits.assign(size_t(code_bytes) + PACK_PADDING, 0);
-        ok = ok && read_exact(f, side->bits.data(), code_bytes) && offsets_are_sound(*side, size);
+        view_side(*side, p + 264);
+        ok = offsets_are_sound(*side, size);
     }
     if (!ok) {
         delete side;
         return nullptr;
     }
+    at += 264 + side->data_bytes();
     return side;
 }
 
@@ -398,40 +417,43 @@ bool table_save(const Table& t, const char* folder, int sides) {
         PackedSide packed;
         pack_side(t.data[s], t.size, CODE_ILLEGAL, packed);
         out.insert(out.end(), packed.lengths, packed.lengths + 256);
-        size_t code_bytes = packed.bits.size() - PACK_PADDING;
-        put32(out, uint32_t(packed.offsets.size()));
-        put32(out, uint32_t(code_bytes));
-        for (uint32_t offset : packed.offsets) put32(out, offset);
-        for (uint16_t start : packed.starts)
-            out.push_back(uint8_t(start)), out.push_back(uint8_t(start >> 8));
-        out.insert(out.end(), packed.bits.begin(), packed.bits.begin() + code_bytes);
+        put32(out, packed.blocks);
+        put32(out, uint32_t(packed.bit_bytes - PACK_PADDING));
+        out.insert(out.end(), packed.own.begin(), packed.own.end());
     }
-    FILE* f = std::fopen(path, "wb");
+    // A library may have the file mapped: cutting it short in place would
+    // pull the pages from under its probes, so a new file replaces it.
+    char temp[sizeof path + 8];
+    std::snprintf(temp, sizeof temp, "%s.new", path);
+    FILE* f = std::fopen(temp, "wb");
     if (!f) return false;
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+#ifdef _WIN32
+    if (ok) std::remove(path);  // rename does not replace a file here (nor one that is mapped)
+#endif
+    ok = ok && std::rename(temp, path) == 0;
+    if (!ok) std::remove(temp);
+    return ok;
 }
 
 bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used) {
     table_release(t);
     char path[1024];
     join_path(path, sizeof path, folder, t.name);
-    if (!path[0]) return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t header[HEADER_BYTES];
-    bool ok = read_exact(f, header, HEADER_BYTES) && std::memcmp(header, MAGIC, 4) == 0 &&
+    if (!path[0] || !map_file(path, t.file)) return false;
+    const MappedFile& file = t.file;
+    const uint8_t* header = file.data;
+    bool ok = file.size >= size_t(HEADER_BYTES) && std::memcmp(header, MAGIC, 4) == 0 &&
               header[4] == FORMAT_VERSION && header[5] >= 1 && header[5] <= 3 &&
               std::memcmp(header + 8, t.name, 8) == 0 && get32(header + 16) == t.size;
+    size_t at = HEADER_BYTES;
     for (int s = 0; s < 2 && ok; s++) {
         if (!((header[5] >> s) & 1)) continue;
-        size_t held = table_memory_bytes(t);
-        size_t room = max_bytes > used + held ? max_bytes - used - held : 0;
-        t.packed[s] = read_side(f, t.size, room);
+        t.packed[s] = read_side(file, at, t.size);
         ok = t.packed[s] && used + table_memory_bytes(t) <= max_bytes;
     }
-    ok = ok && std::fgetc(f) == EOF;  // nothing may follow the data
-    std::fclose(f);
+    ok = ok && at == file.size;  // nothing may follow the data
     if (!ok) {
         table_release(t);
         return false;

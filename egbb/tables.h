@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "compress.h"
+#include "mapping.h"
 #include "rules.h"
 
 constexpr uint8_t CODE_DRAW = 0;
@@ -34,6 +35,7 @@ struct Table {
     uint32_t size;          // entries per side to move
     uint8_t* data[2];       // per side to move while generating; null when not held
     PackedSide* packed[2];  // per side to move as loaded from a file; null when not held
+    MappedFile file;        // the loaded file, which the packed sides point into
 };
 
 inline bool table_held(const Table& t) { return t.data[0] || t.data[1] || t.packed[0] || t.packed[1]; }
@@ -70,6 +72,14 @@ bool table_decode(const Table& t, uint32_t index, int side, EgPosition& pos, boo
 // Sides not held are found by trying every move; missing tables give
 // CODE_UNKNOWN, impossible positions CODE_ILLEGAL.
 uint8_t probe_code(const EgPosition& pos);
+// The value code of child, for its side to move, when pos reached it by
+// move. A table holds every position without an en-passant square, but after
+// a double step the capture en passant is there too and may be the best reply.
+uint8_t probe_code_after(const EgPosition& pos, const EgMove& move, const EgPosition& child);
+// child's value code without en passant, raised to its best en-passant
+// capture of the pawn (the man that has just stepped twice) when that is
+// better; CODE_UNKNOWN when a capture leads to a missing table.
+uint8_t code_with_en_passant(const EgPosition& child, int pawn, uint8_t code);
 // Score for the engine: 0 draw, wins above 3000, losses below -3000, 99999 unknown.
 int32_t code_to_score(uint8_t code);
 
@@ -77,13 +87,15 @@ void table_release(Table& t);
 void tables_release_all();
 
 // Table files: "<name>.vbb" in a folder, holding the packed sides (bit 0
-// White to move, bit 1 Black) of the table generated in memory. Loading
-// reads a file only when it fits, with what is already held, within
-// max_bytes; used grows by the bytes it holds.
+// White to move, bit 1 Black) of the table generated in memory. Loading maps
+// the file read-only and copies only the code lengths and decode tables of
+// its sides (about 8 KB each); it loads a file only when those fit, with
+// what is already held, within max_bytes. used grows by the bytes copied.
 bool table_save(const Table& t, const char* folder, int sides);
 bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used);
 // Loads every table file found, in table order, within max_bytes; returns
-// the bytes held.
+// the bytes copied.
 size_t tables_load_all(const char* folder, size_t max_bytes);
-size_t table_memory_bytes(const Table& t);
+size_t table_memory_bytes(const Table& t);  // held in memory, mapped files left out
+size_t table_mapped_bytes(const Table& t);
 size_t table_file_size(const Table& t, const char* folder);  // 0 when missing

@@ -142,27 +142,67 @@ TEST_F(BitbaseTest, AnswersAreReadFromTheSideToMove) {
     }
 }
 
+// The probe cannot pass on an en-passant square, so a position whose side
+// to move can take en passant is not asked about; one whose capture would
+// be illegal is the same position as without it.
+TEST_F(BitbaseTest, NoProbeWhileEnPassantIsPossible) {
+    Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
+    ASSERT_EQ(bitbase_load(fake_folder("full").c_str(), 16 << 20), 1);
+    const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    fake.answer(any, 321);
+    struct Case {
+        const char* fen;
+        bool asked;
+    } cases[] = {
+        {"7k/8/8/8/Pp6/8/8/K7 b - a3 0 1", false},
+        {"7k/8/8/8/Pp6/8/8/K7 b - - 0 1", true},
+        {"7k/8/8/pP6/8/8/8/K7 w - a6 0 1", false},
+        {"8/8/8/8/RPp4k/8/8/K7 b - b3 0 1", true},  // cxb3 would open the rank to the king
+        {"8/8/8/8/RPp4k/8/8/K7 b - - 0 1", true},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        int args[9], value = 0;
+        EXPECT_EQ(bitbase_probe(position_from(c.fen), value), c.asked) << c.fen;
+        int now = fake.probe_calls(args);
+        EXPECT_EQ(now - calls, c.asked ? 1 : 0) << c.fen;
+        calls = now;
+    }
+}
+
 TEST_F(BitbaseTest, ALibraryLackingAnExportIsNotLoaded) {
     struct Case {
         std::string folder;
         int loaded;
+        std::string why;  // the end of the info line
     } cases[] = {
-        {fake_folder("noload"), 0}, {fake_folder("noprobe"), 0},
-        {dir + "/nowhere/", 0},     {dir + "/pipe/", 0},  // a named pipe under the library's name
-        {dir + "/folder/", 0},                            // a folder under the library's name
-        {fake_folder("full"), 1},
+        {fake_folder("noload"), 0, " has no load_egbb_5men"},
+        {fake_folder("noprobe"), 0, " has no probe_egbb_5men"},
+        {dir + "/nowhere/", 0, " does not exist"},
+        {dir + "/pipe/", 0, " is not a plain file"},    // a named pipe under the library's name
+        {dir + "/folder/", 0, " is not a plain file"},  // a folder under the library's name
+        {dir + "/bad/", 0, " could not be loaded"},     // not a shared library
+        {fake_folder("full"), 1, ""},
     };
     std::filesystem::create_directories(dir + "/pipe");
     ASSERT_EQ(mkfifo((dir + "/pipe/" + BITBASE_LIBRARY_NAME).c_str(), 0600), 0);
     std::filesystem::create_directories(dir + "/folder/" + BITBASE_LIBRARY_NAME);
+    std::filesystem::create_directories(dir + "/bad");
+    std::ofstream(dir + "/bad/" + BITBASE_LIBRARY_NAME) << "not a library";
     for (const Case& c : cases) {
         init_options();
         set_option("Bitbase Path", c.folder.c_str());
         bitbases_loaded = 0;
+        testing::internal::CaptureStdout();
         bitbases_init();
+        std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(bitbases_enabled);
         EXPECT_EQ(bitbases_loaded, c.loaded) << c.folder;
         EXPECT_EQ(bitbase_path, c.folder);
+        std::string file = c.folder + BITBASE_LIBRARY_NAME;
+        std::string line = c.loaded ? "info string bitbase library loaded from " + file
+                                    : "info string bitbase library not loaded: " + file + c.why;
+        EXPECT_EQ(out, (c.loaded ? "\n" : "") + line + "\n") << c.folder;
     }
 }
 
@@ -172,6 +212,24 @@ TEST_F(BitbaseTest, TheFileNameIsThePathFollowedDirectlyByTheLibraryName) {
     EXPECT_EQ(std::string(name), std::string("c:/egbb/") + BITBASE_LIBRARY_NAME);
     ASSERT_TRUE(bitbase_library_file("c:/egbb", name, sizeof name));
     EXPECT_EQ(std::string(name), std::string("c:/egbb") + BITBASE_LIBRARY_NAME);
+
+    // A folder named without its separator gets one, unless the name joined
+    // directly exists.
+    std::filesystem::create_directories(dir + "/bb");
+    std::filesystem::create_directories(dir + "/both");
+    copy_fake(std::string("both") + BITBASE_LIBRARY_NAME);
+    struct Case {
+        std::string path, file;
+    } cases[] = {
+        {dir + "/bb", dir + "/bb/" + BITBASE_LIBRARY_NAME},
+        {dir + "/bb/", dir + "/bb/" + BITBASE_LIBRARY_NAME},
+        {dir + "/both", dir + "/both" + BITBASE_LIBRARY_NAME},
+        {dir + "/none", dir + "/none" + BITBASE_LIBRARY_NAME},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(bitbase_library_file(c.path.c_str(), name, sizeof name)) << c.path;
+        EXPECT_EQ(std::string(name), c.file) << c.path;
+    }
 
     // A path without a separator names a file in its parent folder, and
     // load_egbb_5men is given that path itself, with the cache and mode 1.
@@ -222,12 +280,17 @@ TEST_F(BitbaseTest, AFailedLoadIsRetriedWhenAnOptionChanges) {
     EXPECT_EQ(seen, fake_folder("full"));
     EXPECT_EQ(cache, 64 << 20);
 
-    // Once loaded, nothing is loaded again, and switching off does not unload.
+    // Once loaded, another path loads nothing, and switching off does not
+    // unload; a new cache is passed to the library, which reloads its tables.
     setoption("Bitbase Path", fake_folder("noprobe"));
-    setoption("Bitbase Cache", "128");
     setoption("Bitbases", "false");
     EXPECT_EQ(bitbases_loaded, 1);
     EXPECT_EQ(fake.loads(), 1);
+    setoption("Bitbase Cache", "128");
+    setoption("Bitbase Cache", "128");
+    EXPECT_EQ(fake.loads(&seen, &cache), 2);
+    EXPECT_EQ(seen, fake_folder("full"));
+    EXPECT_EQ(cache, 128 << 20);
     const int any[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     fake.answer(any, 321);
     int value = 0;
@@ -328,6 +391,67 @@ TEST(BitbaseEngine, TheSearchProbesALibraryInTheBitbaseFolder) {
     engine.send("position fen 8/8/8/3k4/8/8/8/KQ6 w - - 0 1");
     ASSERT_TRUE(search_score(engine, "go depth 6", with));
     EXPECT_EQ(with, 0);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// Each load attempt ends with one line saying what it did; a folder named
+// without its separator is found; a cache set after the load (the order in
+// which GUIs send the options) reaches the library.
+TEST(BitbaseEngine, EveryLoadAttemptIsReported) {
+    EngineProcess engine;
+    std::filesystem::create_directories(engine.path("bb"));
+    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
+                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    ASSERT_TRUE(engine.start());
+    const std::string library = BITBASE_LIBRARY_NAME;
+    const std::string bb = engine.path("bb");
+    struct Step {
+        std::string command, reply;
+    } steps[] = {
+        {"", "info string bitbase library not loaded: c:/egbb/" + library + " does not exist"},
+        {"setoption name Bitbase Path value " + bb + "x",
+         "info string bitbase library not loaded: " + bb + "x" + library + " does not exist"},
+        {"setoption name Bitbase Path value " + bb,
+         "info string bitbase library loaded from " + bb + "/" + library},
+        {"setoption name Bitbase Path value " + bb + "x", ""},
+        {"setoption name Bitbase Cache value 64",
+         "info string bitbase library from " + bb + "/" + library + " now has a cache of 64 MB"},
+        {"setoption name Bitbase Cache value 64", ""},
+    };
+    for (const Step& step : steps) {
+        if (!step.command.empty()) engine.send(step.command);
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until("readyok", lines)) << step.command;
+        std::vector<std::string> info;
+        for (const std::string& line : lines)
+            if (line.rfind("info string bitbase", 0) == 0) info.push_back(line);
+        std::vector<std::string> expected;
+        if (!step.reply.empty()) expected.push_back(step.reply);
+        EXPECT_EQ(info, expected) << step.command;
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// After a2a4 Black can take en passant, which the probe cannot say: a
+// library that calls the position after the double step lost for Black
+// (as it is without the capture) must not decide the search.
+TEST(BitbaseEngine, TheSearchDoesNotProbeWhereEnPassantIsPossible) {
+    EngineProcess engine;
+    std::filesystem::create_directories(engine.path("bb"));
+    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
+                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    // Black to move, kings a1 and h8, White's pawn a4, Black's b4: lost for Black.
+    ASSERT_TRUE(engine.write_file("bb/fake_answers.txt", "1 0 63 6 24 12 25 0 0 -28000\n"));
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Bitbase Path value " + engine.path("bb/"));
+    engine.send("position fen 7k/8/8/8/1p6/8/P7/K7 w - - 0 1");
+    int score = 0;
+    ASSERT_TRUE(search_score(engine, "go depth 5", score));
+    EXPECT_LT(score, 3000);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }

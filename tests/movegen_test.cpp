@@ -339,6 +339,15 @@ TEST_F(Movegen, Evasions) {
         // A block on the back rank comes as the four promotions.
         {"r6K/2P5/8/8/8/8/8/4k3 w - - 0 1", "h8g7 h8h7 h8g8 c7c8q c7c8n c7c8r c7c8b",
          "h8g7 h8h7 c7c8q c7c8n c7c8r c7c8b"},
+        // En passant that blocks a bishop: after the capture of the checker,
+        // before the other blocks; Black's mirror image too.
+        {"1b6/8/8/2Pp4/2N4k/8/7K/1R6 w - d6 0 1", "h2g1 h2h1 h2g2 h2g3 h2h3 b1b8 c5d6 c4e5 c4d6",
+         "h2g1 h2h1 h2g2 b1b8 c5d6 c4e5 c4d6"},
+        {"1r6/7k/8/2n4K/2pP4/8/8/1B6 b - d3 0 1", "h7g6 h7h6 h7g7 h7g8 h7h8 b8b1 c4d3 c5e4 c5d3",
+         "h7g7 h7g8 h7h8 b8b1 c4d3 c5e4 c5d3"},
+        // En passant that would block the rook but uncovers the bishop on h1.
+        {"8/8/2K4r/3pP3/8/8/8/k6b w - d6 0 1", "c6b5 c6c5 c6d5 c6d6 c6b7 c6c7 c6d7 e5d6 e5e6",
+         "c6b5 c6c5 c6b7 c6c7 c6d7 e5e6"},
     };
     for (const Case& c : cases) {
         Position& pos = set_fen(c.fen);
@@ -362,8 +371,9 @@ TEST_F(Movegen, MateAndStalemate) {
     const Case cases[] = {
         {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", false, 0},  // stalemate is not mate
         {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", true, 0},
-        {"k7/1Q6/8/8/8/8/8/7K b - - 0 1", false, 1},    // the king takes the queen
-        {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", true, 0},  // smothered
+        {"k7/1Q6/8/8/8/8/8/7K b - - 0 1", false, 1},         // the king takes the queen
+        {"6rk/5Npp/8/8/8/8/8/6K1 b - - 0 1", true, 0},       // smothered
+        {"1b4r1/8/8/2Pp4/7k/8/7K/r7 w - d6 0 1", false, 1},  // only en passant blocks the check
     };
     for (const Case& c : cases) {
         Position& pos = set_fen(c.fen);

@@ -17,6 +17,23 @@ std::vector<std::string> reply_to(EngineProcess& engine, const std::string& line
     return lines;
 }
 
+// In check from the bishop on b8, White's only move is c5xd6 en passant,
+// which blocks it. The move list must play it, so that the engine then
+// answers for Black.
+TEST(PositionProtocol, AnEnPassantCaptureThatBlocksACheckIsPlayed) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name OwnBook value false");
+    engine.send("position fen 1b4r1/8/8/2Pp4/7k/8/7K/r7 w - d6 0 1 moves c5d6");
+    engine.send("go depth 3");
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove ", best));
+    const std::string from = best.substr(9, 2);
+    EXPECT_TRUE(from == "h4" || from == "b8" || from == "g8" || from == "a1") << best;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(PositionProtocol, RefusedFenNamesTheFaultOnce) {
     EngineProcess engine;
     ASSERT_TRUE(engine.start());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "generate.h"
 #include "tables.h"
@@ -64,9 +65,12 @@ int run_bench(int argc, char** argv) {
     size_t bytes = tables_load_all(argv[1], SIZE_MAX);
     double load = std::chrono::duration<double>(clock::now() - t0).count();
     int loaded[TABLE_COUNT], n = 0;
-    for (int id = 0; id < TABLE_COUNT; id++)
+    size_t mapped = 0;
+    for (int id = 0; id < TABLE_COUNT; id++) {
         if (table_held(tables[id])) loaded[n++] = id;
-    std::printf("%d tables, %zu bytes in memory, loaded in %.2f s\n", n, bytes, load);
+        mapped += table_mapped_bytes(tables[id]);
+    }
+    std::printf("%d tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n", n, mapped, bytes, load);
     if (n == 0) return 1;
     // Positions are drawn before the clock starts so that only probes are timed.
     constexpr int POOL = 1 << 16;
@@ -87,8 +91,69 @@ int run_bench(int argc, char** argv) {
     return 0;
 }
 
+// The library's answer for every position of a table, both sides to move,
+// in index order (CODE_ILLEGAL where an index holds no position).
+std::vector<uint8_t> table_answers(int id) {
+    const Table& t = tables[id];
+    std::vector<uint8_t> codes(size_t(t.size) * 2, CODE_ILLEGAL);
+    for (int side = 0; side < 2; side++)
+        for (uint32_t i = 0; i < t.size; i++) {
+            EgPosition pos;
+            if (table_decode(t, i, side, pos)) codes[size_t(i) * 2 + side] = probe_code(pos);
+        }
+    return codes;
+}
+
+// Compares the answers of two folders of tables, position by position: per
+// table and side to move, how many results moved from one kind to another
+// and how many only changed their distance to mate.
+int run_diff(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: vormask-tools bitbase-diff DIR1 DIR2\n");
+        return 2;
+    }
+    static const char* const KIND[4] = {"lost", "drawn", "won", "unknown"};
+    auto kind = [](uint8_t c) { return code_loses(c) ? 0 : c == CODE_DRAW ? 1 : code_wins(c) ? 2 : 3; };
+    size_t total = 0;
+    for (int id = 0; id < TABLE_COUNT; id++) {
+        tables_load_all(argv[1], SIZE_MAX);
+        bool held = table_held(tables[id]);
+        std::vector<uint8_t> first = table_answers(id);
+        tables_load_all(argv[2], SIZE_MAX);
+        if (!held || !table_held(tables[id])) {
+            std::printf("%-5s missing in %s\n", tables[id].name, held ? argv[2] : argv[1]);
+            continue;
+        }
+        std::vector<uint8_t> second = table_answers(id);
+        size_t moved[2][4][4] = {};  // by side to move, first kind, second kind
+        size_t changed = 0;
+        for (size_t k = 0; k < first.size(); k++) {
+            if (first[k] == second[k]) continue;
+            moved[k & 1][kind(first[k])][kind(second[k])]++;
+            changed++;
+        }
+        total += changed;
+        for (int side = 0; side < 2 && changed; side++) {
+            std::printf("%-5s %s to move:", tables[id].name, side ? "Black" : "White");
+            for (int a = 0; a < 4; a++)
+                for (int b = 0; b < 4; b++) {
+                    if (!moved[side][a][b]) continue;
+                    if (a == b)
+                        std::printf(" %zu %s at another distance", moved[side][a][b], KIND[a]);
+                    else
+                        std::printf(" %zu %s now %s", moved[side][a][b], KIND[a], KIND[b]);
+                }
+            std::printf("\n");
+        }
+    }
+    std::printf("%zu positions answered differently\n", total);
+    return 0;
+}
+
 const ToolCommand bitbases_command("bitbases", "DIR [--verify]: generate all bitbase tables into DIR",
                                    run_bitbases);
+const ToolCommand diff_command("bitbase-diff",
+                               "DIR1 DIR2: positions the tables in two folders answer differently", run_diff);
 const ToolCommand bench_command("bitbase-bench", "DIR [SECONDS]: probes per second of the tables in DIR",
                                 run_bench);
 

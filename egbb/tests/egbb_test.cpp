@@ -372,6 +372,51 @@ TEST_F(EgbbLibrary, MissingFilesAndSmallCacheAnswerUnknown) {
     EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), 99999);
 }
 
+// Table files are mapped, not copied: the cache bounds only the decode
+// tables (about 8 KB a side), so a file larger than the whole cache loads.
+TEST(EgbbMapping, AFileLargerThanTheCacheLoads) {
+    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kqkr"}));
+    const std::string& folder = scoped.path;
+    ASSERT_FALSE(folder.empty());
+    const int cache = 1 << 19;
+    ASSERT_GT(std::filesystem::file_size(folder + "kqkr.vbb"), uintmax_t(cache));
+    void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    LoadFn load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
+    ProbeFn probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+    ASSERT_TRUE(load && probe);
+    EXPECT_EQ(load(const_cast<char*>(folder.c_str()), cache, 1), 1);
+    int v = probe(0, e1, e8, WQ, d1, BR, a7, NONE, 0);
+    EXPECT_TRUE(v > 3000 && v < 29744) << v;
+    v = probe(1, e1, e8, WQ, d1, BR, a7, NONE, 0);  // Black to move: answered by trying its moves
+    EXPECT_TRUE(v < -3000 && v > -29744) << v;
+    dlclose(handle);
+}
+
+// A table written again into the folder of a running library replaces its
+// file instead of cutting it short under the library's mapping: here a far
+// shorter file (every position a draw), and the library still answers from
+// the one it mapped.
+TEST_F(EgbbLibrary, ATableWrittenAgainWhileMappedKeepsAnswering) {
+    const int mate_in_1 = probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0);
+    ASSERT_EQ(mate_in_1, WIN_SCORE - SCORE_PER_PLY);
+    Table& t = tables[table_find("kqk")];
+    std::vector<uint8_t> kept[2];
+    for (int s = 0; s < 2; s++) {
+        kept[s].assign(t.data[s], t.data[s] + t.size);
+        for (uint32_t i = 0; i < t.size; i++)
+            if (t.data[s][i] != CODE_ILLEGAL) t.data[s][i] = CODE_DRAW;
+    }
+    size_t old_size = std::filesystem::file_size(folder + "kqk.vbb");
+    ASSERT_TRUE(write_table(table_find("kqk"), folder.c_str()));
+    for (int s = 0; s < 2; s++) std::copy(kept[s].begin(), kept[s].end(), t.data[s]);
+    EXPECT_LT(std::filesystem::file_size(folder + "kqk.vbb") * 4, old_size);
+    EXPECT_FALSE(std::filesystem::exists(folder + "kqk.vbb.new"));
+    for (int wk = 0; wk < 64; wk += 3)
+        for (int sq = 0; sq < 64; sq++) probe(0, wk, 63 - wk, WQ, sq, NONE, 0, NONE, 0);  // every page
+    EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), mate_in_1);
+}
+
 // Many threads probing at once see what one thread sees.
 TEST_F(EgbbLibrary, ConcurrentProbesAgree) {
     struct Probe {
@@ -491,5 +536,93 @@ INSTANTIATE_TEST_SUITE_P(Materials, EgbbOneSided, ::testing::Values("kqkr", "krk
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// One ply later by the engine's scale: a win or loss one ply further away.
+int one_ply_later(int score) {
+    return score > 0 ? score - SCORE_PER_PLY : score < 0 ? score + SCORE_PER_PLY : 0;
+}
+
+// KP v KP is the ending where a double step can be answered en passant. The
+// tables hold positions without an en-passant square, so the one-ply check
+// of every position with such a double step is made here through the
+// library, the capture added by hand: a king behind its rook's pawn, with
+// the enemy pawn on the next file, draws where the pawn would run past.
+TEST(EgbbEnPassant, DoubleStepsAreAnsweredEnPassant) {
+    const Table& t = generated("kpkp");
+    EXPECT_EQ(verify_table(int(&t - tables)), 0u);
+    ScopedEgbbFolder scoped(egbb_folder_with({"kpk", "kpkp"}));
+    const std::string& folder = scoped.path;
+    ASSERT_FALSE(folder.empty());
+    void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
+    ASSERT_NE(handle, nullptr);
+    LoadFn load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
+    ProbeFn probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+    ASSERT_TRUE(load && probe);
+    load(const_cast<char*>(folder.c_str()), 16 << 20, 1);
+
+    const int LOST = -1;
+    struct Case {
+        int side, wk, bk, p1, s1, p2, s2, expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, a1, h8, WP, a2, BP, b4, 0, "a2a4 is met by bxa3"},
+        {1, a1, h8, WP, a4, BP, b4, LOST, "after a2a4, probed without en passant"},
+        {1, h1, a8, WP, b5, BP, a7, 0, "the same for Black"},
+    };
+    for (const Case& c : cases) {
+        int v = probe(c.side, c.wk, c.bk, c.p1, c.s1, c.p2, c.s2, 0, 0);
+        if (c.expected == LOST)
+            EXPECT_TRUE(v < -3000 && v > -29744) << c.what << " " << v;
+        else
+            EXPECT_EQ(v, c.expected) << c.what;
+    }
+
+    auto score = [&](const EgPosition& pos) {
+        if (pos.count == 2) return 0;
+        int piece[2] = {0, 0}, square[2] = {0, 0};
+        for (int m = 2; m < pos.count; m++)
+            piece[m - 2] = pos.colour[m] == WHITE ? WP : BP, square[m - 2] = pos.square[m];
+        return probe(pos.side, pos.square[0], pos.square[1], piece[0], square[0], piece[1], square[1], 0, 0);
+    };
+    size_t checked = 0, wrong = 0;
+    for (int side = 0; side < 2; side++)
+        for (uint32_t i = 0; i < t.size; i++) {
+            EgPosition pos;
+            if (!table_decode(t, i, side, pos)) continue;
+            // The side to move's pawn on its second rank, the other pawn beside its fourth.
+            int own = pos.colour[2] == side ? 2 : 3, other = 5 - own;
+            int step = side == WHITE ? 8 : -8, start = pos.square[own], landing = start + 2 * step;
+            if (rank_of(start) != (side == WHITE ? 1 : 6) || rank_of(pos.square[other]) != rank_of(landing) ||
+                std::abs(file_of(pos.square[other]) - file_of(landing)) != 1)
+                continue;
+            EgMove moves[MAX_EG_MOVES];
+            int best = -100000;
+            for (int m = 0, n = gen_eg_moves(pos, moves); m < n; m++) {
+                EgPosition child;
+                if (!make_eg_move(pos, moves[m], child)) continue;
+                int reply = score(child);  // for the side to move in child
+                if (moves[m].man == own && moves[m].to == landing) {
+                    // The other pawn takes on the square passed; the kings stay.
+                    EgPosition taken = child;
+                    taken.count = 3;
+                    taken.side = side;
+                    taken.type[2] = PAWN;
+                    taken.colour[2] = uint8_t(side ^ 1);
+                    taken.square[2] = uint8_t(start + step);
+                    if (position_is_legal(taken)) reply = std::max(reply, one_ply_later(-score(taken)));
+                }
+                best = std::max(best, one_ply_later(-reply));
+            }
+            checked++;
+            if (score(pos) != best && ++wrong <= 5)
+                ADD_FAILURE() << "side " << side << " kings " << int(pos.square[0]) << " "
+                              << int(pos.square[1]) << " pawns " << int(pos.square[2]) << " "
+                              << int(pos.square[3]) << ": " << score(pos) << ", one ply later " << best;
+        }
+    EXPECT_GT(checked, 10000u);
+    EXPECT_EQ(wrong, 0u);
+    dlclose(handle);
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "board/geometry.h"
 #include "board/movegen.h"
 #include "platform/platform.h"
+#include "shell/console.h"
 #include "shell/options.h"
 
 #ifdef _WIN32
@@ -26,7 +27,28 @@ std::string bitbase_path;
 int32_t bitbases_loaded = 0;
 
 static void* library = nullptr;
+static LoadEgbbFn load_egbb = nullptr;
 static ProbeEgbbFn probe_egbb = nullptr;
+
+// What the last bitbase_load did, for the info line: the file it tried and,
+// when it failed, why.
+static char tried_file[256];
+static const char* load_failure = nullptr;
+
+#ifdef _WIN32
+static const char SEPARATOR = '\\';
+#else
+static const char SEPARATOR = '/';
+#endif
+
+static void report_load() {
+    if (!load_failure)
+        print_line("info string bitbase library loaded from %s", tried_file);
+    else if (!tried_file[0])
+        print_line("info string bitbase library not loaded: %s", load_failure);
+    else
+        print_line("info string bitbase library not loaded: %s %s", tried_file, load_failure);
+}
 
 void bitbases_init() {
     bitbases_enabled = option_bool("Bitbases");
@@ -35,42 +57,82 @@ void bitbases_init() {
     bitbase_cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
     bitbase_path = option_text("Bitbase Path");
     bitbases_loaded = bitbase_load(bitbase_path.c_str(), bitbase_cache_bytes);
+    report_load();
 }
 
 void bitbases_retry() {
-    if (bitbases_enabled && !bitbases_loaded) bitbases_init();
+    if (!bitbases_loaded) {
+        if (bitbases_enabled) bitbases_init();
+        return;
+    }
+    // GUIs send the options in the order announced, so the path (and the
+    // load) comes before the cache: the library is given the new cache.
+    int32_t cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
+    if (cache_bytes == bitbase_cache_bytes || !load_egbb) return;
+    bitbase_cache_bytes = cache_bytes;
+    load_egbb(bitbase_path.c_str(), cache_bytes, 1);
+    print_line("info string bitbase library from %s now has a cache of %d MB", tried_file, cache_bytes >> 20);
+}
+
+static bool join_name(const char* path, const char* separator, char* out, size_t size) {
+    size_t path_len = strlen(path), sep_len = strlen(separator), name_len = strlen(BITBASE_LIBRARY_NAME);
+    if (size == 0 || path_len >= size || sep_len >= size - path_len || name_len >= size - path_len - sep_len)
+        return false;
+    memcpy(out, path, path_len);
+    memcpy(out + path_len, separator, sep_len);
+    memcpy(out + path_len + sep_len, BITBASE_LIBRARY_NAME, name_len + 1);
+    return true;
 }
 
 bool bitbase_library_file(const char* path, char* out, size_t size) {
-    size_t path_len = strlen(path), name_len = strlen(BITBASE_LIBRARY_NAME);
-    if (size == 0 || path_len >= size || name_len >= size - path_len) return false;
-    memcpy(out, path, path_len);
-    memcpy(out + path_len, BITBASE_LIBRARY_NAME, name_len + 1);
-    return true;
+    if (!join_name(path, "", out, size)) return false;
+    size_t n = strlen(path);
+    bool ends_in_separator = n > 0 && (path[n - 1] == '/' || path[n - 1] == '\\');
+    if (path_exists(out) || ends_in_separator || !path_is_folder(path)) return true;
+    const char separator[2] = {SEPARATOR, 0};
+    return join_name(path, separator, out, size);
 }
 
 int bitbase_load(const char* path, int32_t cache_bytes) {
     // Step 1: the file name, refused when it does not fit.
-    char name[256];
-    if (!bitbase_library_file(path, name, sizeof name)) return 0;
+    tried_file[0] = 0;
+    load_failure = nullptr;
+    if (!bitbase_library_file(path, tried_file, sizeof tried_file)) {
+        tried_file[0] = 0;
+        load_failure = "its file name would be longer than 255 characters";
+        return 0;
+    }
 
     // Step 2: a later load replaces the library.
     if (library) library_unload(library);
     library = nullptr;
+    load_egbb = nullptr;
     probe_egbb = nullptr;
 
     // Step 3-4: load it; without both exports it does not count as loaded.
     // A named pipe under the library's name would block the loader for ever.
-    if (path_is_special_file(name)) return 0;
-    void* lib = library_load(name);
-    if (!lib) return 0;
+    if (!path_exists(tried_file)) {
+        load_failure = "does not exist";
+        return 0;
+    }
+    if (path_is_special_file(tried_file)) {
+        load_failure = "is not a plain file";
+        return 0;
+    }
+    void* lib = library_load(tried_file);
+    if (!lib) {
+        load_failure = "could not be loaded";
+        return 0;
+    }
     LoadEgbbFn load = reinterpret_cast<LoadEgbbFn>(library_function(lib, "load_egbb_5men"));
     ProbeEgbbFn probe = reinterpret_cast<ProbeEgbbFn>(library_function(lib, "probe_egbb_5men"));
     if (!load || !probe) {
         library_unload(lib);
+        load_failure = load ? "has no probe_egbb_5men" : "has no load_egbb_5men";
         return 0;
     }
     library = lib;
+    load_egbb = load;
     probe_egbb = probe;
 
     // Step 5-6.
@@ -87,8 +149,21 @@ static int probe_piece(int code) {
     return (code & 2) ? number + 6 : number;
 }
 
+// Whether the side to move can take en passant. The probe has no way to
+// say so, and the library's answer is then for another position, one where
+// that capture is missing.
+static bool en_passant_available(const Position& pos) {
+    int ep = pos.ep_square;
+    if (!ep) return false;
+    int behind = ep - pawn_push[pos.turn];
+    for (int from : {behind + 1, behind - 1})
+        if (pos.square[from] == pawn_code[pos.turn] && ep_capture_is_safe(pos, from, ep)) return true;
+    return false;
+}
+
 bool bitbase_probe(const Position& pos, int& value) {
     if (!probe_egbb) return false;  // never loaded: nothing to ask
+    if (en_passant_available(pos)) return false;
     // Step 1: up to three (piece, square) slots: White's pieces then pawns,
     // then Black's; kings go by their own arguments.
     int piece[3] = {0, 0, 0}, sq[3] = {0, 0, 0}, used = 0;

@@ -13,26 +13,33 @@ extern int32_t bitbase_cache_bytes;  // "Bitbase Cache" megabytes in bytes
 extern std::string bitbase_path;     // "Bitbase Path" used at the last load
 extern int32_t bitbases_loaded;      // 1 after a successful load
 
-// Library file name of this platform, appended to the path unchanged.
+// Library file name of this platform, appended to the path.
 extern const char* const BITBASE_LIBRARY_NAME;
 // The probe's "not available" answer.
 constexpr int BITBASE_UNKNOWN = 99999;
 
 // Start-up, and "setoption" of the three bitbase options while enabled
-// and nothing is loaded.
+// and nothing is loaded. Each load attempt ends with one "info string"
+// line: loaded from which file, or why not.
 void bitbases_init();
 // The "setoption" side effect of the three bitbase options: bitbases_init
-// again, but only while enabled and nothing is loaded.
+// again while enabled and nothing is loaded; once loaded, a changed "Bitbase
+// Cache" is passed to the library's load_egbb_5men again.
 void bitbases_retry();
-// 1 when the library at path + BITBASE_LIBRARY_NAME is loaded and has both
-// exports, else 0. A name longer than 255 characters is refused.
+// 1 when the library file of path (bitbase_library_file) is loaded and has
+// both exports, else 0. A name longer than 255 characters is refused.
 int bitbase_load(const char* path, int32_t cache_bytes);
-// Writes path + BITBASE_LIBRARY_NAME into out; false when it does not fit.
+// Writes the library's file name into out: path + BITBASE_LIBRARY_NAME, or,
+// when that names nothing and path is a folder given without its trailing
+// separator, path + separator + BITBASE_LIBRARY_NAME. False when it does not
+// fit.
 bool bitbase_library_file(const char* path, char* out, size_t size);
 
 // Probes a position of at most five men. Returns false when the library
-// has no answer; value is from the side to move's view, -30000 when the
-// side to move is checkmated and the library says it loses.
+// has no answer, and without asking when the side to move can take en
+// passant (the probe cannot pass that on); value is from the side to
+// move's view, -30000 when the side to move is checkmated and the library
+// says it loses.
 bool bitbase_probe(const Position& pos, int& value);
 
 // Whether the full-width search probes this node. With t = two thirds of

@@ -351,6 +351,21 @@ int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, i
 
     if (add_piece_moves_to(sink, pos, checker, legal_only)) return sink.result();
 
+    // An en-passant capture can also block a slider, its pawn landing between
+    // king and checker. No game gets there, but a FEN can.
+    if (ep && d1) {
+        int s = king + d1;
+        while (s != checker && s != ep) s += d1;
+        if (s == ep) {
+            const int ep_capturers[2] = {ep - push + 1, ep - push - 1};
+            for (int from : ep_capturers) {
+                if (board[from] != pawn) continue;
+                if (legal_only && !ep_capture_is_safe(pos, from, ep)) continue;
+                if (sink.add(Move(make_move_code(from, ep) | MOVE_EN_PASSANT))) return sink.result();
+            }
+        }
+    }
+
     if (d1) {
         for (int s = king + d1; s != checker; s += d1) {
             int from = 0;

@@ -69,6 +69,16 @@ bool path_is_special_file(const char* path) {
     return (info.st_mode & _S_IFMT) != _S_IFREG;
 }
 
+bool path_exists(const char* path) {
+    struct _stat64 info;
+    return _stat64(path, &info) == 0;
+}
+
+bool path_is_folder(const char* path) {
+    struct _stat64 info;
+    return _stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
 int processor_count() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
@@ -129,6 +139,16 @@ bool path_is_special_file(const char* path) {
     struct stat info;
     if (stat(path, &info) != 0) return false;
     return !S_ISREG(info.st_mode);
+}
+
+bool path_exists(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+bool path_is_folder(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int processor_count() {

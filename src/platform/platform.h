@@ -29,6 +29,9 @@ void library_unload(void* library);
 // folder, a device, a named pipe. Opening a named pipe waits for a writer
 // (or reader) for ever, so files the engine opens by name are tested first.
 bool path_is_special_file(const char* path);
+// Whether path names something that exists, of any kind; and a folder.
+bool path_exists(const char* path);
+bool path_is_folder(const char* path);
 
 // Processors online, at least 1.
 int processor_count();

@@ -146,7 +146,6 @@ TEST(Protocol, HashOptionsResizeTheTable) {
 // is still the start-up one and comes with no stray line before it.
 TEST(Protocol, BadInputIsIgnored) {
     const std::string ignored[] = {
-        "uci\r",  // a carriage return stays part of the line
         "UCI",
         " uci",
         "isready ",

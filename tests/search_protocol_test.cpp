@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -313,6 +314,37 @@ TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
     EXPECT_LE(took, 1500);
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
+}
+
+// Lines ended with CR LF mean what they mean without the carriage return.
+TEST(SearchProtocol, CrLfLineEndsAreCommandsAsWithoutTheReturn) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    engine.send("uci\r");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    engine.send("setoption name OwnBook value false\r");
+    engine.send("setoption name Bitbases value false\r");
+    engine.send("uci\r");
+    lines.clear();
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "option name OwnBook type check default false"),
+              lines.end());
+    engine.send("isready\r");
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+
+    engine.send("position startpos moves e2e4\r");
+    engine.send("go depth 2\r");
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best));
+    EXPECT_TRUE(legal_bestmove(best, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+
+    engine.send("go infinite\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    engine.send("stop\r");
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 3000));
+    engine.send("quit\r");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(SearchProtocol, BadGoLinesNeverCrashOrPrintAnIllegalMove) {

@@ -130,8 +130,11 @@ void process_command() {
     // A line longer than the buffer comes in pieces, each handled as a line.
     // A read error is treated like the end of input: nothing more will come.
     if (!std::fgets(line, MAX_LINE_LENGTH + 1, stdin)) end_process();
-    // Only the newline goes; a carriage return stays part of the line.
+    // The newline goes, and one carriage return before it: a GUI or a script
+    // that ends its lines with CR LF means the same commands.
     if (char* newline = std::strchr(line, '\n')) *newline = '\0';
+    size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
     log_line(line);
     nesting++;
     execute_command(line);

@@ -51,6 +51,10 @@ TEST_F(GoLine, ReadsEveryKeywordAndLeavesTheRestAbsent) {
         {"go  \t depth\t5  ", -1, -1, -1, -1, 5, -1, -1, -1, false, false},
         {"go wtime 99999999999999", 2147483647, -1, -1, -1, -1, -1, -1, -1, false, false},
         {"go Depth 3", -1, -1, -1, -1, -1, -1, -1, -1, false, false},
+        // Nothing after "go" asks for a search until "stop"; junk does not.
+        {"go", -1, -1, -1, -1, -1, -1, -1, -1, true, false},
+        {"go \t  ", -1, -1, -1, -1, -1, -1, -1, -1, true, false},
+        {"go foo", -1, -1, -1, -1, -1, -1, -1, -1, false, false},
     };
     for (const Case& c : cases) {
         parse_go(c.line, pos, go);

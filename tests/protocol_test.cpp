@@ -150,7 +150,6 @@ TEST(Protocol, BadInputIsIgnored) {
         " uci",
         "isready ",
         "",
-        "go",
         "debug",
         "debug on",
         "position",

@@ -316,6 +316,35 @@ TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
     EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
 }
 
+// "go" alone, or with blanks only, searches as "go infinite": its best move
+// comes at "stop" and not before, even when the search ends by itself.
+TEST(SearchProtocol, BareGoSearchesUntilStop) {
+    EngineProcess engine;
+    start_engine(engine);
+    for (const char* go : {"go", "go  \t "}) {
+        SCOPED_TRACE(go);
+        const std::string kings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+        engine.send("position fen " + kings);
+        engine.send(go);
+        std::string found;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until_prefix("info depth 64 time", found, &lines, 20000));
+        engine.send("isready");
+        ASSERT_TRUE(engine.read_until("readyok", lines, 3000));
+        for (const std::string& line : lines) EXPECT_NE(line.compare(0, 8, "bestmove"), 0) << line;
+        engine.send("stop");
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", found, nullptr, 3000));
+        EXPECT_TRUE(legal_bestmove(found, kings));
+
+        engine.send("position startpos");
+        engine.send(go);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        engine.send("stop");
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", found, nullptr, 3000));
+        EXPECT_TRUE(legal_bestmove(found, START_FEN));
+    }
+}
+
 // Lines ended with CR LF mean what they mean without the carriage return.
 TEST(SearchProtocol, CrLfLineEndsAreCommandsAsWithoutTheReturn) {
     EngineProcess engine;

@@ -95,6 +95,13 @@ void parse_go(const char* line, const Position& pos, GoCommand& go) {
     const char* word;
     size_t length;
     if (!next_word(at, word, length)) return;  // "go" itself
+    // "go" alone asks for a search until "stop", as "go infinite" does: a
+    // client that sends it must get its best move at the "stop".
+    const char* rest = at;
+    if (!next_word(rest, word, length)) {
+        go.infinite = true;
+        return;
+    }
     while (next_word(at, word, length)) {
         if (word_is(word, length, "infinite")) {
             go.infinite = true;

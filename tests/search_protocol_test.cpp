@@ -316,6 +316,23 @@ TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
     EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
 }
 
+// Held to the range it announces, "Search Depth" stops a search at 20 plies,
+// however deep the value sent; a value that is not a number keeps the last.
+TEST(SearchProtocol, SpinOptionsOutsideTheirRangeAreHeldWhereTheSearchReadsThem) {
+    EngineProcess engine;
+    start_engine(engine, {"setoption name Max Threads value 1", "setoption name Search Depth value 99999999",
+                          "setoption name MultiPV value 2", "setoption name MultiPV value many"});
+    const std::string kings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+    EXPECT_EQ(deepest_depth(search(engine, kings, "go depth 2")), 20);
+    engine.send("setoption name Search Depth value 0");
+    std::vector<std::string> lines = search(engine, START_FEN, "go depth 1");
+    PvLine pv;
+    int most = 0;
+    for (const std::string& line : lines)
+        if (pv_line(line, &pv) && pv.multipv > most) most = pv.multipv;
+    EXPECT_EQ(most, 2);
+}
+
 // "go" alone, or with blanks only, searches as "go infinite": its best move
 // comes at "stop" and not before, even when the search ends by itself.
 TEST(SearchProtocol, BareGoSearchesUntilStop) {

@@ -54,11 +54,12 @@ TransEntry fallback_entries[CLUSTER + 3];
 
 int64_t trans_requested_megabytes() {
     if (option_bool("Dynamic Hash")) {
-        int64_t bytes = int64_t(option_int("Nodes Per Second")) * int64_t(option_int("Seconds Per Move"));
+        int64_t bytes = int64_t(option_int_in_range("Nodes Per Second")) *
+                        int64_t(option_int_in_range("Seconds Per Move"));
         if (bytes < 0) bytes = -bytes;
         return bytes / 32768;
     }
-    return option_int("Hash");
+    return option_int_in_range("Hash");
 }
 
 uint64_t trans_slots_for(int64_t megabytes) {

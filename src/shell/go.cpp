@@ -72,8 +72,8 @@ void read_searchmoves(const char* at, const Position& pos, MoveList& list) {
 }  // namespace
 
 void apply_ponder_option() { go_ponder = option_bool("Ponder"); }
-void apply_search_depth_option() { go_search_depth = option_int("Search Depth"); }
-void apply_search_time_option() { go_search_time = option_int("Search Time"); }
+void apply_search_depth_option() { go_search_depth = option_int_in_range("Search Depth"); }
+void apply_search_time_option() { go_search_time = option_int_in_range("Search Time"); }
 
 void parse_go(const char* line, const Position& pos, GoCommand& go) {
     go.wtime = go.btime = go.winc = go.binc = -1;

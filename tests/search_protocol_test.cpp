@@ -362,6 +362,21 @@ TEST(SearchProtocol, BareGoSearchesUntilStop) {
     }
 }
 
+// A promotion letter in upper case reads as the lower-case one, in the
+// moves of "position" and in "searchmoves".
+TEST(SearchProtocol, UpperCasePromotionLettersAreRead) {
+    EngineProcess engine;
+    start_engine(engine);
+    const std::string fen = "8/4P3/8/8/8/2k5/8/K7 w - - 0 1";
+    std::vector<std::string> lines = search(engine, fen + " moves e7e8Q", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legal_bestmove(lines.back(), "4Q3/8/8/8/8/2k5/8/K7 b - - 0 1"));
+
+    lines = search(engine, fen, "go depth 3 searchmoves e7e8N");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(words_of(lines.back())[1], "e7e8n") << lines.back();
+}
+
 // Lines ended with CR LF mean what they mean without the carriage return.
 TEST(SearchProtocol, CrLfLineEndsAreCommandsAsWithoutTheReturn) {
     EngineProcess engine;

@@ -184,6 +184,18 @@ void handle_go(const char* line) {
     }
 
     GoLimits limits = compute_go_limits(go, game_position.turn == WHITE);
+
+    // The GUI's position was refused: a move of the previous one would be a
+    // move of another game, often for the other side. Answer the null move,
+    // held like any best move of an infinite or ponder search.
+    if (refused_position_fault) {
+        print_line("info string no search: the last position was refused (%s)", refused_position_fault);
+        bestmove_owed = limits.infinite;
+        hold_bestmove = false;
+        if (!bestmove_owed) print_line("bestmove 0000");
+        return;
+    }
+
     search_limits.depth_limited = limits.depth_limited;
     search_limits.depth_limit = limits.depth_limit;
     search_limits.time_limited = limits.time_limited;

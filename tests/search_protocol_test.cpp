@@ -164,8 +164,13 @@ TEST(SearchProtocol, DepthSearchPrintsItsLinesInOrder) {
     bool in_depth = false;
     std::vector<std::string> f;
     PvLine pv;
+    size_t n = lines.size();
+    // A line found by a worker thread and never shown comes last, before the
+    // statistics.
+    size_t end = n - 3;
+    if (n >= 4 && pv_line(lines[n - 4]) && shaped(lines[n - 5], DEPTH_END)) end = n - 4;
     size_t i = 0;
-    for (; i + 3 < lines.size(); i++) {
+    for (; i < end; i++) {
         const std::string& line = lines[i];
         if (shaped(line, DEPTH_END, &f)) {
             EXPECT_TRUE(in_depth) << line;
@@ -186,7 +191,6 @@ TEST(SearchProtocol, DepthSearchPrintsItsLinesInOrder) {
     }
     EXPECT_EQ(depth, 3);
     EXPECT_FALSE(in_depth);
-    size_t n = lines.size();
     EXPECT_TRUE(shaped(lines[n - 3], STATS)) << lines[n - 3];
     EXPECT_TRUE(shaped(lines[n - 2], HASHFULL)) << lines[n - 2];
     EXPECT_EQ(words_of(lines[n - 1]).size(), 4u) << "a ponder move is expected: " << lines[n - 1];
@@ -509,6 +513,57 @@ TEST(SearchProtocol, RootWithoutMovesAfterASearchEndedPastItsFirstLine) {
     }
 }
 
+// What a GUI records with the move played is the last first line shown:
+// it must be the line of the best move, also when a worker thread found it
+// or when a later MultiPV line scored above it. And its node count is the
+// engine's, so with a single line shown the counts of all info lines only
+// grow.
+TEST(SearchProtocol, BestMoveIsTheLastFirstLineShownWithTheNodesOfAllThreads) {
+    struct Case {
+        int threads, multipv;
+        const char* fen;
+        const char* go;
+    } cases[] = {
+        // One thread: the first pass's line ends below a later one.
+        {1, 3, "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", "go depth 7"},
+        {1, 3, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 7"},
+        {4, 1, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9", "go depth 9"},
+        {4, 1, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "go depth 12"},
+        {4, 1, START_FEN, "go movetime 500"},
+        {4, 3, "r3r1k1/pp3pbp/1qp1b1p1/2B5/2BP4/Q1n2N2/P4PPP/3R1K1R w - - 0 18", "go depth 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.go + " threads " + std::to_string(c.threads) + " multipv " +
+                     std::to_string(c.multipv));
+        EngineProcess engine;
+        start_engine(engine, {"setoption name Max Threads value " + std::to_string(c.threads),
+                              "setoption name MultiPV value " + std::to_string(c.multipv)});
+        std::vector<std::string> lines = search(engine, c.fen, c.go);
+        ASSERT_FALSE(lines.empty());
+        std::vector<std::string> best = words_of(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        std::vector<std::string> first;
+        unsigned long long last_nodes = 0;
+        for (const std::string& line : lines) {
+            std::vector<std::string> w = words_of(line);
+            if (line.rfind("info multipv 1 ", 0) == 0)
+                first.assign(std::find(w.begin(), w.end(), "pv") + 1, w.end());
+            auto nodes = std::find(w.begin(), w.end(), "nodes");
+            if (c.multipv == 1 && nodes != w.end() && nodes + 1 != w.end()) {
+                unsigned long long count = std::stoull(*(nodes + 1));
+                EXPECT_GE(count, last_nodes) << line;
+                last_nodes = count;
+            }
+        }
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first[0], best[1]) << lines.back();
+        if (best.size() == 4) {
+            ASSERT_GE(first.size(), 2u);
+            EXPECT_EQ(first[1], best[3]) << lines.back();
+        }
+    }
+}
+
 TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
     EngineProcess engine;
     start_engine(engine);
@@ -535,11 +590,14 @@ TEST(SearchProtocol, MultiPvAtDepthOnePrintsOnlyInTheLastPass) {
         std::vector<int> numbers;
         std::vector<int> values;
         PvLine pv;
-        for (const std::string& line : lines)
+        // Up to the end of depth 1; a worker's deeper line may follow it.
+        for (const std::string& line : lines) {
+            if (shaped(line, DEPTH_END)) break;
             if (pv_line(line, &pv)) {
                 numbers.push_back(pv.multipv);
                 values.push_back(pv.kind == "cp" ? pv.score : 0);
             }
+        }
         ASSERT_FALSE(numbers.empty());
         ASSERT_EQ(numbers.size() % size_t(c.lines_shown), 0u);
         for (size_t i = 0; i < numbers.size(); i++) {

@@ -14,7 +14,7 @@
 
 int go_search_depth = 0;
 int go_search_time = 0;
-bool go_ponder = false;
+bool go_ponder = true;
 
 namespace {
 
@@ -70,6 +70,12 @@ void read_searchmoves(const char* at, const Position& pos, MoveList& list) {
 }
 
 }  // namespace
+
+void init_go_settings() {
+    apply_ponder_option();
+    apply_search_depth_option();
+    apply_search_time_option();
+}
 
 void apply_ponder_option() { go_ponder = option_bool("Ponder"); }
 void apply_search_depth_option() { go_search_depth = option_int_in_range("Search Depth"); }

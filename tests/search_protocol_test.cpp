@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -666,12 +667,25 @@ TEST(SearchProtocol, UcinewgameEmptiesTheTable) {
     EXPECT_EQ(lines[lines.size() - 2], "info hashfull 0");
 }
 
-// One book entry: the start position (its published book key) plays e2e4.
-std::string one_entry_book() {
-    const unsigned char entry[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c,  // key
-                                     0x03, 0x1c,                                      // e2e4
-                                     0x00, 0x01,                                      // weight
-                                     0,    0,    0,    0};
+// One book entry: the start position (its published book key) plays the
+// move, e2e4 unless another is given (to-square + 64 x from-square).
+std::string one_entry_book(unsigned move = 796) {
+    const unsigned char entry[16] = {0x46,
+                                     0x3b,
+                                     0x96,
+                                     0x18,
+                                     0x16,
+                                     0x91,
+                                     0xfc,
+                                     0x9c,  // key
+                                     (unsigned char)(move >> 8),
+                                     (unsigned char)move,  // move
+                                     0x00,
+                                     0x01,  // weight
+                                     0,
+                                     0,
+                                     0,
+                                     0};
     return std::string(reinterpret_cast<const char*>(entry), sizeof entry);
 }
 
@@ -699,6 +713,55 @@ TEST(SearchProtocol, BookMoveIsPlayedWithoutSearchingButNeverWhilePondering) {
     engine.send("stop");
     ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
     EXPECT_TRUE(legal_bestmove(best, START_FEN));
+}
+
+// A GUI may start the engine in a folder of its own: a relative "Book Path"
+// that is not found there is looked for beside the program; one that is
+// found there wins, and an absolute one is only looked for where it says.
+TEST(SearchProtocol, BookBesideTheProgramIsFoundFromAnyWorkingFolder) {
+    EngineProcess program_home;  // only its folder: the program and its books
+    ASSERT_TRUE(program_home.copy_file(VORMASK_ENGINE_PATH, "vormask"));
+    std::filesystem::permissions(program_home.path("vormask"), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(program_home.write_file("book.bin", one_entry_book(16 + 64 * 8)));  // a2a3
+    std::filesystem::create_directory(program_home.path("books"));
+    ASSERT_TRUE(program_home.write_file("books/main.bin", one_entry_book(17 + 64 * 9)));  // b2b3
+    struct Case {
+        const char* here;  // book.bin in the working folder, or nullptr
+        std::string book_path;
+        const char* best;  // nullptr: no book move, a search
+    } cases[] = {
+        {nullptr, "", "a2a3"},
+        {nullptr, "books/main.bin", "b2b3"},
+        {"h2h3", "", "h2h3"},
+        {nullptr, program_home.path("book.bin"), "a2a3"},
+        {nullptr, "/no/such/folder/book.bin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book_path);
+        EngineProcess engine(program_home.path("vormask"));
+        if (c.here) {
+            ASSERT_TRUE(engine.write_file("book.bin", one_entry_book(23 + 64 * 15)));  // h2h3
+        }
+        ASSERT_TRUE(engine.start());
+        engine.send("setoption name Bitbases value false");
+        engine.send("setoption name Max Threads value 1");
+        if (!c.book_path.empty()) engine.send("setoption name Book Path value " + c.book_path);
+        engine.send("position startpos");
+        engine.send("go depth 3");
+        std::vector<std::string> lines;
+        std::string best;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", best, &lines));
+        bool book_line = false;
+        for (const std::string& line : lines)
+            if (shaped(line, "info multipv 1 depth 1 score cp 1 time # nodes 0 pv @")) book_line = true;
+        if (c.best) {
+            EXPECT_TRUE(book_line);
+            EXPECT_EQ(best, std::string("bestmove ") + c.best);
+        } else {
+            EXPECT_FALSE(book_line);
+            EXPECT_TRUE(legal_bestmove(best, START_FEN));
+        }
+    }
 }
 
 }  // namespace

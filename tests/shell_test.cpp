@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -222,6 +223,16 @@ TEST(Library, LoadsAndFindsFunctions) {
     auto length = reinterpret_cast<size_t (*)(const char*)>(library_function(libc, "strlen"));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length("vormask"), 7u);
+}
+
+TEST(ProgramFolder, NamesTheFolderOfTheRunningProgram) {
+    std::string folder = program_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(folder + "vormask_tests")) << folder;
+    for (const char* relative : {"book.bin", "books/main.bin", "./book.bin", "../book.bin", ""})
+        EXPECT_TRUE(path_is_relative(relative)) << relative;
+    EXPECT_FALSE(path_is_relative("/usr/share/book.bin"));
 }
 
 // Both clocks move forward; a sleep costs wall time and next to no CPU

@@ -75,6 +75,22 @@ int processor_count() {
     return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
 }
 
+std::string program_folder() {
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // A name cut at MAX_PATH is no name.
+    if (length == 0 || length >= MAX_PATH) return "";
+    std::string name(path, length);
+    size_t slash = name.find_last_of("\\/");
+    return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+bool path_is_relative(const char* path) {
+    if (path[0] == '\\' || path[0] == '/') return false;
+    bool letter = (path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z');
+    return !(letter && path[1] == ':');
+}
+
 std::size_t large_page_size() { return 0; }
 
 void advise_large_pages(void*, std::size_t) {}
@@ -135,6 +151,18 @@ int processor_count() {
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? int(count) : 1;
 }
+
+std::string program_folder() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    // A name that fills the buffer may have been cut.
+    if (length <= 0 || size_t(length) >= sizeof path) return "";
+    std::string name(path, size_t(length));
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+bool path_is_relative(const char* path) { return path[0] != '/'; }
 
 std::size_t large_page_size() {
 #ifdef MADV_HUGEPAGE

@@ -70,6 +70,13 @@ bool path_is_special_file(const char* path) {
 }
 
 int processor_count() {
+    // The processors this process may run on, which a launcher may limit.
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask) {
+        int count = 0;
+        for (; process_mask; process_mask &= process_mask - 1) count++;
+        return count;
+    }
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
@@ -98,6 +105,7 @@ void advise_large_pages(void*, std::size_t) {}
 #else
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/select.h>
@@ -148,6 +156,14 @@ bool path_is_special_file(const char* path) {
 }
 
 int processor_count() {
+    // The processors this process may run on ("taskset", a container's CPU
+    // set), not all those of the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int count = CPU_COUNT(&allowed);
+        if (count > 0) return count;
+    }
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? int(count) : 1;
 }

@@ -31,7 +31,7 @@ void library_unload(void* library);
 // (or reader) for ever, so files the engine opens by name are tested first.
 bool path_is_special_file(const char* path);
 
-// Processors online, at least 1.
+// Processors this process may run on (its affinity), at least 1.
 int processor_count();
 
 // The folder of the running program, with its trailing separator, or ""

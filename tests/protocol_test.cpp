@@ -242,6 +242,22 @@ TEST(Protocol, SpinOptionsHoldToTheirAnnouncedRange) {
     }
 }
 
+// The table is written when it is allocated, at start-up or at the
+// setoption that resizes it, so that the first search does not stall while
+// the system supplies its pages: they are resident before the first "go".
+TEST(Protocol, HashTableIsInMemoryBeforeTheFirstSearch) {
+    const uint64_t MB = uint64_t(1) << 20;
+    EngineProcess engine;
+    start_and_settle(engine);
+    EXPECT_GE(engine.resident_bytes(), 64 * MB);
+    engine.send("setoption name Dynamic Hash value false");
+    engine.send("setoption name Hash value 256");
+    engine.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("readyok", lines, 120000));
+    EXPECT_GE(engine.resident_bytes(), 256 * MB);
+}
+
 // Lines that must change nothing and print nothing: afterwards the uci reply
 // is still the start-up one and comes with no stray line before it.
 TEST(Protocol, BadInputIsIgnored) {

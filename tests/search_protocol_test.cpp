@@ -343,7 +343,7 @@ TEST(SearchProtocol, SpinOptionsOutsideTheirRangeAreHeldWhereTheSearchReadsThem)
 TEST(SearchProtocol, BareGoSearchesUntilStop) {
     EngineProcess engine;
     start_engine(engine);
-    for (const char* go : {"go", "go  \t "}) {
+    for (const char* go : {"go", "go  \t ", "go\t"}) {
         SCOPED_TRACE(go);
         const std::string kings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
         engine.send("position fen " + kings);

@@ -90,6 +90,7 @@ const CommandRow COMMANDS[] = {
     {"default", false, false, command_default, command_default},
     {"random", false, false, command_random, command_random},
     {"go ", true, true, command_go, nullptr},
+    {"go\t", true, true, command_go, nullptr},
     {"go", false, true, command_go, nullptr},  // a bare "go": searches until "stop"
     {"isready", false, false, command_isready, command_isready},
     {"ponderhit", false, false, release_bestmove, ponderhit_searching},

@@ -148,15 +148,14 @@ void fresh_engine_state() {
     set_option("Hash", "8");
     set_option("Dynamic Hash", "false");
     log_enabled = false;
-    go_search_depth = 0;  // working copies as at start-up, whatever the table says
-    go_search_time = 0;
-    go_ponder = false;
+    init_go_settings();  // working copies as at start-up
     set_thread_count();
     book_open();
     reset_eval_params(params);
     searching = hold_bestmove = bestmove_owed = false;
     reset_search_state();
     set_position_from_fen(game_position, START_FEN);
+    refused_position_fault = nullptr;
     std::remove("vormask.log");
     std::remove("vormask.cfg");
     if (ftruncate(output_fd, 0) != 0) abort();

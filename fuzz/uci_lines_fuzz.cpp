@@ -2,7 +2,8 @@
 // both parsers. The go words must give a bounded move list and time
 // limits that are numbers of seconds, never negative; the setoption line
 // must change exactly the row that an independent reading of the line
-// names, to exactly the value it gives, and nothing else. Lines that would
+// names, to exactly the value it gives (for a spin: the number held to its
+// range, or no change when the value is not a number), and nothing else. Lines that would
 // reopen the book at a path or allocate a hash table larger than 64 MB are
 // not carried out (a path may name a device; a gigabyte per run only tests
 // the allocator).
@@ -62,6 +63,28 @@ void check_go(const std::string& line) {
     go_search_time = 0;
 }
 
+// What a spin row must hold after "value" text: the number (blanks around it
+// and a sign allowed) held to the row's "min .. max", or `before` when the
+// text is not a number.
+std::string expected_spin(const UciOption& row, const std::string& text, const std::string& before) {
+    size_t i = 0, n = text.size();
+    auto blank = [&](size_t k) { return k < n && (text[k] == ' ' || text[k] == '\t'); };
+    while (blank(i)) i++;
+    bool negative = i < n && text[i] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) i++;
+    size_t digits = i;
+    long long value = 0;
+    for (; i < n && std::isdigit(static_cast<unsigned char>(text[i])); i++)
+        if (value < 1000000000000LL) value = value * 10 + (text[i] - '0');  // far beyond any maximum
+    if (i == digits) return before;
+    while (blank(i)) i++;
+    if (i != n) return before;
+    if (negative) value = -value;
+    int min = 0, max = 0;
+    if (std::sscanf(row.extra, "min %d max %d", &min, &max) != 2) fail("spin without a range", row.name);
+    return std::to_string(value < min ? min : value > max ? max : value);
+}
+
 void check_setoption(const std::string& line) {
     // The reading to compare with: the first "name " and the first "value ".
     size_t name_at = line.find("name "), value_at = line.find("value ");
@@ -89,7 +112,10 @@ void check_setoption(const std::string& line) {
     handle_setoption(line.c_str());
     for (int i = 0; i < OPTION_COUNT; i++) {
         bool named = used && same_any_case(name, options[i].name);
-        const std::string& expected = named ? value : before[i];
+        bool spin = std::string(options[i].type) == "spin";
+        const std::string expected = !named ? before[i]
+                                     : spin ? expected_spin(options[i], value, before[i])
+                                            : value;
         if (options[i].value != expected) fail(options[i].name, line);
     }
     int multipv = option_int_in_range("MultiPV"), threads = option_int_in_range("Max Threads");

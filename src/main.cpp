@@ -18,6 +18,7 @@
 #include "search/threads.h"
 #include "search/trans.h"
 #include "shell/console.h"
+#include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
 #include "shell/uci.h"
@@ -50,8 +51,10 @@ int main() {
     // 4. Random generator for the book choice and the random parameter file.
     std::srand(unsigned(std::time(nullptr)));
 
-    // 5. Option defaults, before anything reads an option.
+    // 5. Option defaults, before anything reads an option, and the go
+    //    handler's copies of them.
     init_options();
+    init_go_settings();
 
     // 6. Piece-kind and square-conversion tables: built at step 3.
 

@@ -334,8 +334,10 @@ TEST_F(Board, MoveText) {
         {"e7e8n", Move(PROMOTE_KNIGHT | (52 * 64 + 60))},
         {"e5e6", Move(36 * 64 + 44)},
         {"a1a8", Move(0 * 64 + 56)},
-        {"e7e8Q", MOVE_NONE},
+        {"e7e8Q", 0xBD3C},  // an upper-case letter reads as the lower-case one
+        {"e7e8N", Move(PROMOTE_KNIGHT | (52 * 64 + 60))},
         {"e7e8x", MOVE_NONE},
+        {"e7e8K", MOVE_NONE},
         {"e7e", MOVE_NONE},
         {"e7", MOVE_NONE},
         {"", MOVE_NONE},

@@ -51,6 +51,10 @@ TEST_F(GoLine, ReadsEveryKeywordAndLeavesTheRestAbsent) {
         {"go  \t depth\t5  ", -1, -1, -1, -1, 5, -1, -1, -1, false, false},
         {"go wtime 99999999999999", 2147483647, -1, -1, -1, -1, -1, -1, -1, false, false},
         {"go Depth 3", -1, -1, -1, -1, -1, -1, -1, -1, false, false},
+        // Nothing after "go" asks for a search until "stop"; junk does not.
+        {"go", -1, -1, -1, -1, -1, -1, -1, -1, true, false},
+        {"go \t  ", -1, -1, -1, -1, -1, -1, -1, -1, true, false},
+        {"go foo", -1, -1, -1, -1, -1, -1, -1, -1, false, false},
     };
     for (const Case& c : cases) {
         parse_go(c.line, pos, go);
@@ -179,8 +183,8 @@ TEST_F(GoLine, SetoptionTakesOnlyTheWorkingCopyItNames) {
     }
     init_options();
 
-    // The go limits: "Search Depth" 0 leaves the 1.25 ponder factor off
-    // although "Ponder" is announced as true; a "Ponder" setoption turns it on.
+    // The go limits: a "Search Depth" setoption leaves the ponder factor as
+    // it was (off here); a "Ponder" setoption turns it on.
     SetUp();
     handle_setoption("setoption name Search Depth value 0");
     parse_go("go wtime 60000 winc 0", pos, go);
@@ -190,6 +194,30 @@ TEST_F(GoLine, SetoptionTakesOnlyTheWorkingCopyItNames) {
     handle_setoption("setoption name Ponder value true");
     limits = compute_go_limits(go, true);
     EXPECT_NEAR(limits.time_limit_1, 56.0 / 30 * 1.25, 1e-9);
+    init_options();
+}
+
+// At start-up the working copies take the table's defaults: "Ponder" is
+// announced true, so a clock search plans for pondering before any
+// setoption, as after "setoption name Ponder value true".
+TEST_F(GoLine, StartUpTakesTheAnnouncedDefaults) {
+    go_ponder = false;
+    go_search_depth = 5;
+    go_search_time = 5;
+    init_options();
+    init_go_settings();
+    EXPECT_TRUE(go_ponder);
+    EXPECT_EQ(go_search_depth, 0);
+    EXPECT_EQ(go_search_time, 0);
+    parse_go("go wtime 60000 btime 60000", pos, go);
+    GoLimits fresh = compute_go_limits(go, true);
+    handle_setoption("setoption name Ponder value true");
+    GoLimits set_true = compute_go_limits(go, true);
+    handle_setoption("setoption name Ponder value false");
+    GoLimits set_false = compute_go_limits(go, true);
+    EXPECT_EQ(fresh.time_limit_1, set_true.time_limit_1);
+    EXPECT_EQ(fresh.time_limit_2, set_true.time_limit_2);
+    EXPECT_GT(fresh.time_limit_1, set_false.time_limit_1);
     init_options();
 }
 

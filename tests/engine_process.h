@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -94,6 +95,49 @@ class EngineProcess {
     // which reserve far more address space than they use.
     void set_address_space_limit(uint64_t bytes) { address_space_limit_ = bytes; }
 
+    // Lets the child run only on the first `count` processors this process
+    // may run on (as "taskset" would); 0 leaves it as it is. Set before
+    // start(). False when this process may run on fewer.
+    bool set_processor_limit(int count) {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        if (sched_getaffinity(0, sizeof own, &own) != 0) return false;
+        CPU_ZERO(&affinity_);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; cpu++)
+            if (CPU_ISSET(cpu, &own)) {
+                CPU_SET(cpu, &affinity_);
+                taken++;
+            }
+        processor_limit_ = count;
+        return taken == count;
+    }
+
+    // The child's process id, or -1 before start().
+    pid_t pid() const { return pid_; }
+
+    // Threads of the running child (from /proc), or -1 when they cannot be counted.
+    int thread_count() const {
+        std::error_code error;
+        std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid_) + "/task", error);
+        if (error) return -1;
+        int count = 0;
+        for (const auto& task : tasks) {
+            (void)task;
+            count++;
+        }
+        return count;
+    }
+
+    // Resident memory of the running child in bytes (VmRSS), or 0 when unknown.
+    uint64_t resident_bytes() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, 6, "VmRSS:") == 0)
+                return uint64_t(std::strtoull(line.c_str() + 6, nullptr, 10)) * 1024;
+        return 0;
+    }
+
     // Starts the program in dir(). Returns false when the directory, the pipes
     // or the fork failed; an exec failure shows as exit status 127.
     bool start() {
@@ -119,6 +163,7 @@ class EngineProcess {
                 rlimit limit{rlim_t(address_space_limit_), rlim_t(address_space_limit_)};
                 if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
             }
+            if (processor_limit_ > 0 && sched_setaffinity(0, sizeof affinity_, &affinity_) != 0) _exit(124);
             dup2(in_pipe[0], 0);
             dup2(out_pipe[1], 1);
             char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
@@ -280,6 +325,8 @@ class EngineProcess {
     std::string dir_;
     std::string pending_;
     uint64_t address_space_limit_ = 0;
+    int processor_limit_ = 0;
+    cpu_set_t affinity_;
     pid_t pid_ = -1;
     int to_child_ = -1;
     int from_child_ = -1;

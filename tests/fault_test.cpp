@@ -149,7 +149,8 @@ TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
 
 // A position that no game can reach, with three men giving check, is
 // refused: the evasion generator, built for at most two, would let the
-// king step along a third line. The game position stays as it was.
+// king step along a third line. Nothing is searched until a position is
+// accepted again.
 TEST(Faults, PositionWithThreeCheckersIsRefused) {
     EngineProcess engine;
     ASSERT_TRUE(engine.start());
@@ -163,7 +164,7 @@ TEST(Faults, PositionWithThreeCheckersIsRefused) {
     engine.send("go depth 3");
     std::string line;
     ASSERT_TRUE(engine.read_until_prefix("bestmove ", line));
-    EXPECT_EQ(line.substr(0, 13), "bestmove e1e2");  // the first position: the king takes the rook
+    EXPECT_EQ(line, "bestmove 0000");
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }

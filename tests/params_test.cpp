@@ -498,6 +498,45 @@ TEST(EngineParamFile, DefaultAndRandomCommandsRewriteAndReread) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+// A random file always keeps the engine listening during a search: "isready"
+// is answered at once and "stop" ends "go infinite". A file of the user's own
+// with use_event 0 still leaves every command unread until the search ends.
+TEST(EngineParamFile, RandomFileKeepsTheEngineListeningAndUseEventZeroStillWorks) {
+    {
+        EngineProcess engine;
+        ASSERT_FALSE(startup_lines(engine).empty());
+        engine.send("setoption name OwnBook value false");
+        engine.send("random");
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until("readyok", lines));
+        EXPECT_NE(engine.read_file("vormask.cfg").find("\nuse_event 1\n"), std::string::npos);
+        engine.send("position startpos");
+        engine.send("go infinite");
+        engine.send("isready");
+        lines.clear();
+        ASSERT_TRUE(engine.read_until("readyok", lines));
+        for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+        engine.send("stop");
+        std::string best;
+        EXPECT_TRUE(engine.read_until_prefix("bestmove ", best));
+    }
+    {
+        EngineProcess engine;
+        engine.write_file("vormask.cfg", "use_event 0\n");
+        ASSERT_FALSE(startup_lines(engine).empty());
+        engine.send("setoption name OwnBook value false");
+        engine.send("setoption name Max Threads value 1");
+        engine.send("position startpos");
+        engine.send("go depth 9");
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until("readyok", lines, 120000));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2].rfind("bestmove ", 0), 0u) << lines[lines.size() - 2];
+    }
+}
+
 TEST(EngineParamFile, ConfigurationDirectoryIsReportedAndSurvived) {
     EngineProcess engine;
     ASSERT_TRUE(std::filesystem::create_directory(engine.path("vormask.cfg")));

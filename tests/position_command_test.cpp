@@ -39,6 +39,7 @@ TEST_F(PositionCommand, SetsWhatTheLineMeans) {
         {std::string("position fen ") + KIWIPETE + " moves e1g1 e8c8",
          "2kr3r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R4RK1 w - - 2 2", 2},
         {"position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8n", "1N2k3/8/8/8/8/8/8/4K3 b - - 0 1", 1},
+        {"position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8R", "1R2k3/8/8/8/8/8/8/4K3 b - - 0 1", 1},
         // The list ends at the first text that does not parse or is not legal.
         {"position startpos moves e2e4 e2e4 d7d5",
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1},

@@ -142,16 +142,130 @@ TEST(Protocol, HashOptionsResizeTheTable) {
     }
 }
 
+// The option line of DEFAULT_OPTION_LINES[row] with another value shown.
+std::string option_line_with(int row, const std::string& value) {
+    const std::string& line = DEFAULT_OPTION_LINES[size_t(row)];
+    size_t begin = line.find(" default ") + 9;
+    size_t end = line.find(' ', begin);
+    return line.substr(0, begin) + value + (end == std::string::npos ? "" : line.substr(end));
+}
+
+// Every spin holds to the range it announces: a value below it reads as the
+// minimum, above it as the maximum, and text that is not a number keeps the
+// value before it. The "uci" reply shows what is in force, and the table
+// size shows it where the hash options are read.
+TEST(Protocol, SpinOptionsHoldToTheirAnnouncedRange) {
+    struct Case {
+        const char* name;
+        int row;
+        const char* valid;  // a value in range, not the default
+        const char* below;
+        const char* min;
+        const char* above;
+        const char* max;
+        // Lines after the valid, below, negative, above and huge values.
+        std::vector<std::vector<std::string>> replies;
+    };
+    const std::vector<std::string> none;
+    auto hash = [](const char* mb) {
+        return std::vector<std::string>{std::string("hash: ") + mb + " MB", ""};
+    };
+    const Case cases[] = {
+        {"Bitbase Cache", 2, "64", "15", "16", "1025", "1024", {none, none, none, none, none}},
+        // "Dynamic Hash" is off (below): the table keeps the size "Hash" gives.
+        {"Nodes Per Second",
+         6,
+         "20000",
+         "9999",
+         "10000",
+         "10000001",
+         "10000000",
+         {hash("64"), hash("64"), hash("64"), hash("64"), hash("64")}},
+        {"Seconds Per Move",
+         7,
+         "2",
+         "0",
+         "1",
+         "3601",
+         "3600",
+         {hash("64"), hash("64"), hash("64"), hash("64"), hash("64")}},
+        {"Hash",
+         8,
+         "16",
+         "7",
+         "8",
+         "1025",
+         "1024",
+         {hash("16"), hash("8"), hash("8"), hash("1024"), hash("1024")}},
+        {"Max Threads", 10, "2", "0", "1", "17", "16", {none, none, none, none, none}},
+        {"MultiPV", 11, "3", "0", "1", "11", "10", {none, none, none, none, none}},
+        {"Search Time", 13, "5", "-1", "0", "3601", "3600", {none, none, none, none, none}},
+        {"Search Depth", 14, "7", "-1", "0", "21", "20", {none, none, none, none, none}},
+    };
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    engine.send("setoption name Bitbases value false");  // no loading attempts from here on
+    engine.send("setoption name Dynamic Hash value false");
+    engine.send("isready");
+    std::vector<std::string> startup;
+    ASSERT_TRUE(engine.read_until("readyok", startup));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Step {
+            const char* value;
+            const char* stored;
+            const std::vector<std::string>* reply;
+        } steps[] = {
+            {c.valid, c.valid, &c.replies[0]},
+            {"abc", c.valid, &none},
+            {"12abc", c.valid, &none},
+            {c.below, c.min, &c.replies[1]},
+            {"-5", c.min, &c.replies[2]},
+            {c.above, c.max, &c.replies[3]},
+            {"99999999999999999999", c.max, &c.replies[4]},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.value);
+            engine.send(std::string("setoption name ") + c.name + " value " + step.value);
+            engine.send("isready");
+            std::vector<std::string> lines;
+            // A gigabyte table takes a while to clear in a sanitizer build.
+            ASSERT_TRUE(engine.read_until("readyok", lines, 120000));
+            lines.pop_back();
+            EXPECT_EQ(lines, *step.reply);
+            engine.send("uci");
+            lines.clear();
+            ASSERT_TRUE(engine.read_until("uciok", lines));
+            ASSERT_EQ(lines.size(), DEFAULT_OPTION_LINES.size() + 3);
+            EXPECT_EQ(lines[size_t(c.row) + 2], option_line_with(c.row, step.stored));
+        }
+    }
+}
+
+// The table is written when it is allocated, at start-up or at the
+// setoption that resizes it, so that the first search does not stall while
+// the system supplies its pages: they are resident before the first "go".
+TEST(Protocol, HashTableIsInMemoryBeforeTheFirstSearch) {
+    const uint64_t MB = uint64_t(1) << 20;
+    EngineProcess engine;
+    start_and_settle(engine);
+    EXPECT_GE(engine.resident_bytes(), 64 * MB);
+    engine.send("setoption name Dynamic Hash value false");
+    engine.send("setoption name Hash value 256");
+    engine.send("isready");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("readyok", lines, 120000));
+    EXPECT_GE(engine.resident_bytes(), 256 * MB);
+}
+
 // Lines that must change nothing and print nothing: afterwards the uci reply
 // is still the start-up one and comes with no stray line before it.
 TEST(Protocol, BadInputIsIgnored) {
     const std::string ignored[] = {
-        "uci\r",  // a carriage return stays part of the line
         "UCI",
         " uci",
         "isready ",
         "",
-        "go",
         "debug",
         "debug on",
         "position",

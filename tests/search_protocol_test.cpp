@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -163,8 +165,13 @@ TEST(SearchProtocol, DepthSearchPrintsItsLinesInOrder) {
     bool in_depth = false;
     std::vector<std::string> f;
     PvLine pv;
+    size_t n = lines.size();
+    // A line found by a worker thread and never shown comes last, before the
+    // statistics.
+    size_t end = n - 3;
+    if (n >= 4 && pv_line(lines[n - 4]) && shaped(lines[n - 5], DEPTH_END)) end = n - 4;
     size_t i = 0;
-    for (; i + 3 < lines.size(); i++) {
+    for (; i < end; i++) {
         const std::string& line = lines[i];
         if (shaped(line, DEPTH_END, &f)) {
             EXPECT_TRUE(in_depth) << line;
@@ -185,7 +192,6 @@ TEST(SearchProtocol, DepthSearchPrintsItsLinesInOrder) {
     }
     EXPECT_EQ(depth, 3);
     EXPECT_FALSE(in_depth);
-    size_t n = lines.size();
     EXPECT_TRUE(shaped(lines[n - 3], STATS)) << lines[n - 3];
     EXPECT_TRUE(shaped(lines[n - 2], HASHFULL)) << lines[n - 2];
     EXPECT_EQ(words_of(lines[n - 1]).size(), 4u) << "a ponder move is expected: " << lines[n - 1];
@@ -315,6 +321,98 @@ TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
     EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
 }
 
+// Held to the range it announces, "Search Depth" stops a search at 20 plies,
+// however deep the value sent; a value that is not a number keeps the last.
+TEST(SearchProtocol, SpinOptionsOutsideTheirRangeAreHeldWhereTheSearchReadsThem) {
+    EngineProcess engine;
+    start_engine(engine, {"setoption name Max Threads value 1", "setoption name Search Depth value 99999999",
+                          "setoption name MultiPV value 2", "setoption name MultiPV value many"});
+    const std::string kings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+    EXPECT_EQ(deepest_depth(search(engine, kings, "go depth 2")), 20);
+    engine.send("setoption name Search Depth value 0");
+    std::vector<std::string> lines = search(engine, START_FEN, "go depth 1");
+    PvLine pv;
+    int most = 0;
+    for (const std::string& line : lines)
+        if (pv_line(line, &pv) && pv.multipv > most) most = pv.multipv;
+    EXPECT_EQ(most, 2);
+}
+
+// "go" alone, or with blanks only, searches as "go infinite": its best move
+// comes at "stop" and not before, even when the search ends by itself.
+TEST(SearchProtocol, BareGoSearchesUntilStop) {
+    EngineProcess engine;
+    start_engine(engine);
+    for (const char* go : {"go", "go  \t ", "go\t"}) {
+        SCOPED_TRACE(go);
+        const std::string kings = "8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+        engine.send("position fen " + kings);
+        engine.send(go);
+        std::string found;
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until_prefix("info depth 64 time", found, &lines, 20000));
+        engine.send("isready");
+        ASSERT_TRUE(engine.read_until("readyok", lines, 3000));
+        for (const std::string& line : lines) EXPECT_NE(line.compare(0, 8, "bestmove"), 0) << line;
+        engine.send("stop");
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", found, nullptr, 3000));
+        EXPECT_TRUE(legal_bestmove(found, kings));
+
+        engine.send("position startpos");
+        engine.send(go);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        engine.send("stop");
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", found, nullptr, 3000));
+        EXPECT_TRUE(legal_bestmove(found, START_FEN));
+    }
+}
+
+// A promotion letter in upper case reads as the lower-case one, in the
+// moves of "position" and in "searchmoves".
+TEST(SearchProtocol, UpperCasePromotionLettersAreRead) {
+    EngineProcess engine;
+    start_engine(engine);
+    const std::string fen = "8/4P3/8/8/8/2k5/8/K7 w - - 0 1";
+    std::vector<std::string> lines = search(engine, fen + " moves e7e8Q", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(legal_bestmove(lines.back(), "4Q3/8/8/8/8/2k5/8/K7 b - - 0 1"));
+
+    lines = search(engine, fen, "go depth 3 searchmoves e7e8N");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(words_of(lines.back())[1], "e7e8n") << lines.back();
+}
+
+// Lines ended with CR LF mean what they mean without the carriage return.
+TEST(SearchProtocol, CrLfLineEndsAreCommandsAsWithoutTheReturn) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    engine.send("uci\r");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    engine.send("setoption name OwnBook value false\r");
+    engine.send("setoption name Bitbases value false\r");
+    engine.send("uci\r");
+    lines.clear();
+    ASSERT_TRUE(engine.read_until("uciok", lines));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "option name OwnBook type check default false"),
+              lines.end());
+    engine.send("isready\r");
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+
+    engine.send("position startpos moves e2e4\r");
+    engine.send("go depth 2\r");
+    std::string best;
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best));
+    EXPECT_TRUE(legal_bestmove(best, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+
+    engine.send("go infinite\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    engine.send("stop\r");
+    ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 3000));
+    engine.send("quit\r");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(SearchProtocol, BadGoLinesNeverCrashOrPrintAnIllegalMove) {
     EngineProcess engine;
     start_engine(engine);
@@ -416,6 +514,57 @@ TEST(SearchProtocol, RootWithoutMovesAfterASearchEndedPastItsFirstLine) {
     }
 }
 
+// What a GUI records with the move played is the last first line shown:
+// it must be the line of the best move, also when a worker thread found it
+// or when a later MultiPV line scored above it. And its node count is the
+// engine's, so with a single line shown the counts of all info lines only
+// grow.
+TEST(SearchProtocol, BestMoveIsTheLastFirstLineShownWithTheNodesOfAllThreads) {
+    struct Case {
+        int threads, multipv;
+        const char* fen;
+        const char* go;
+    } cases[] = {
+        // One thread: the first pass's line ends below a later one.
+        {1, 3, "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3", "go depth 7"},
+        {1, 3, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 7"},
+        {4, 1, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9", "go depth 9"},
+        {4, 1, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", "go depth 12"},
+        {4, 1, START_FEN, "go movetime 500"},
+        {4, 3, "r3r1k1/pp3pbp/1qp1b1p1/2B5/2BP4/Q1n2N2/P4PPP/3R1K1R w - - 0 18", "go depth 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.go + " threads " + std::to_string(c.threads) + " multipv " +
+                     std::to_string(c.multipv));
+        EngineProcess engine;
+        start_engine(engine, {"setoption name Max Threads value " + std::to_string(c.threads),
+                              "setoption name MultiPV value " + std::to_string(c.multipv)});
+        std::vector<std::string> lines = search(engine, c.fen, c.go);
+        ASSERT_FALSE(lines.empty());
+        std::vector<std::string> best = words_of(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        std::vector<std::string> first;
+        unsigned long long last_nodes = 0;
+        for (const std::string& line : lines) {
+            std::vector<std::string> w = words_of(line);
+            if (line.rfind("info multipv 1 ", 0) == 0)
+                first.assign(std::find(w.begin(), w.end(), "pv") + 1, w.end());
+            auto nodes = std::find(w.begin(), w.end(), "nodes");
+            if (c.multipv == 1 && nodes != w.end() && nodes + 1 != w.end()) {
+                unsigned long long count = std::stoull(*(nodes + 1));
+                EXPECT_GE(count, last_nodes) << line;
+                last_nodes = count;
+            }
+        }
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first[0], best[1]) << lines.back();
+        if (best.size() == 4) {
+            ASSERT_GE(first.size(), 2u);
+            EXPECT_EQ(first[1], best[3]) << lines.back();
+        }
+    }
+}
+
 TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
     EngineProcess engine;
     start_engine(engine);
@@ -442,11 +591,14 @@ TEST(SearchProtocol, MultiPvAtDepthOnePrintsOnlyInTheLastPass) {
         std::vector<int> numbers;
         std::vector<int> values;
         PvLine pv;
-        for (const std::string& line : lines)
+        // Up to the end of depth 1; a worker's deeper line may follow it.
+        for (const std::string& line : lines) {
+            if (shaped(line, DEPTH_END)) break;
             if (pv_line(line, &pv)) {
                 numbers.push_back(pv.multipv);
                 values.push_back(pv.kind == "cp" ? pv.score : 0);
             }
+        }
         ASSERT_FALSE(numbers.empty());
         ASSERT_EQ(numbers.size() % size_t(c.lines_shown), 0u);
         for (size_t i = 0; i < numbers.size(); i++) {
@@ -515,12 +667,25 @@ TEST(SearchProtocol, UcinewgameEmptiesTheTable) {
     EXPECT_EQ(lines[lines.size() - 2], "info hashfull 0");
 }
 
-// One book entry: the start position (its published book key) plays e2e4.
-std::string one_entry_book() {
-    const unsigned char entry[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c,  // key
-                                     0x03, 0x1c,                                      // e2e4
-                                     0x00, 0x01,                                      // weight
-                                     0,    0,    0,    0};
+// One book entry: the start position (its published book key) plays the
+// move, e2e4 unless another is given (to-square + 64 x from-square).
+std::string one_entry_book(unsigned move = 796) {
+    const unsigned char entry[16] = {0x46,
+                                     0x3b,
+                                     0x96,
+                                     0x18,
+                                     0x16,
+                                     0x91,
+                                     0xfc,
+                                     0x9c,  // key
+                                     (unsigned char)(move >> 8),
+                                     (unsigned char)move,  // move
+                                     0x00,
+                                     0x01,  // weight
+                                     0,
+                                     0,
+                                     0,
+                                     0};
     return std::string(reinterpret_cast<const char*>(entry), sizeof entry);
 }
 
@@ -548,6 +713,55 @@ TEST(SearchProtocol, BookMoveIsPlayedWithoutSearchingButNeverWhilePondering) {
     engine.send("stop");
     ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, 5000));
     EXPECT_TRUE(legal_bestmove(best, START_FEN));
+}
+
+// A GUI may start the engine in a folder of its own: a relative "Book Path"
+// that is not found there is looked for beside the program; one that is
+// found there wins, and an absolute one is only looked for where it says.
+TEST(SearchProtocol, BookBesideTheProgramIsFoundFromAnyWorkingFolder) {
+    EngineProcess program_home;  // only its folder: the program and its books
+    ASSERT_TRUE(program_home.copy_file(VORMASK_ENGINE_PATH, "vormask"));
+    std::filesystem::permissions(program_home.path("vormask"), std::filesystem::perms::owner_all);
+    ASSERT_TRUE(program_home.write_file("book.bin", one_entry_book(16 + 64 * 8)));  // a2a3
+    std::filesystem::create_directory(program_home.path("books"));
+    ASSERT_TRUE(program_home.write_file("books/main.bin", one_entry_book(17 + 64 * 9)));  // b2b3
+    struct Case {
+        const char* here;  // book.bin in the working folder, or nullptr
+        std::string book_path;
+        const char* best;  // nullptr: no book move, a search
+    } cases[] = {
+        {nullptr, "", "a2a3"},
+        {nullptr, "books/main.bin", "b2b3"},
+        {"h2h3", "", "h2h3"},
+        {nullptr, program_home.path("book.bin"), "a2a3"},
+        {nullptr, "/no/such/folder/book.bin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book_path);
+        EngineProcess engine(program_home.path("vormask"));
+        if (c.here) {
+            ASSERT_TRUE(engine.write_file("book.bin", one_entry_book(23 + 64 * 15)));  // h2h3
+        }
+        ASSERT_TRUE(engine.start());
+        engine.send("setoption name Bitbases value false");
+        engine.send("setoption name Max Threads value 1");
+        if (!c.book_path.empty()) engine.send("setoption name Book Path value " + c.book_path);
+        engine.send("position startpos");
+        engine.send("go depth 3");
+        std::vector<std::string> lines;
+        std::string best;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", best, &lines));
+        bool book_line = false;
+        for (const std::string& line : lines)
+            if (shaped(line, "info multipv 1 depth 1 score cp 1 time # nodes 0 pv @")) book_line = true;
+        if (c.best) {
+            EXPECT_TRUE(book_line);
+            EXPECT_EQ(best, std::string("bestmove ") + c.best);
+        } else {
+            EXPECT_FALSE(book_line);
+            EXPECT_TRUE(legal_bestmove(best, START_FEN));
+        }
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -99,23 +101,44 @@ TEST_F(Options, BooleanReading) {
     }
 }
 
-TEST_F(Options, IntegerReadingAndAnnouncedRange) {
+// A spin stores a number held to its announced range; text that is not a
+// number keeps the value before it (each case starts from the defaults).
+TEST_F(Options, SpinValuesAreHeldToTheAnnouncedRange) {
     struct Case {
         const char* name;
         const char* value;
-        int reading;
-        int in_range;
+        const char* stored;
     } cases[] = {
-        {"Hash", "128", 128, 128},     {"Hash", "  -3", -3, 8},        {"Hash", "12abc", 12, 12},
-        {"Hash", "abc", 0, 8},         {"Hash", "99999", 99999, 1024}, {"MultiPV", "0", 0, 1},
-        {"MultiPV", "11", 11, 10},     {"MultiPV", "4", 4, 4},         {"Max Threads", "-2", -2, 1},
-        {"Max Threads", "99", 99, 16}, {"Max Threads", "", 0, 1},      {"Search Time", "0", 0, 0},
+        {"Hash", "128", "128"},
+        {"Hash", "  -3 ", "8"},
+        {"Hash", "12abc", "64"},
+        {"Hash", "abc", "64"},
+        {"Hash", "99999", "1024"},
+        {"Hash", "+16", "16"},
+        {"Hash", "", "64"},
+        {"Hash", "3.5", "64"},
+        {"MultiPV", "0", "1"},
+        {"MultiPV", "11", "10"},
+        {"MultiPV", "4", "4"},
+        {"Max Threads", "-2", "1"},
+        {"Max Threads", "99", "16"},
+        {"Max Threads", "", "16"},
+        {"Search Time", "0", "0"},
+        {"Search Depth", "99999999999999999999", "20"},
+        {"Seconds Per Move", "0", "1"},
+        {"Nodes Per Second", "-750000", "10000"},
+        {"Bitbase Cache", "2000", "1024"},
     };
     for (const Case& c : cases) {
+        init_options();
         ASSERT_TRUE(set_option(c.name, c.value));
-        EXPECT_EQ(option_int(c.name), c.reading) << c.name << " = \"" << c.value << '"';
-        EXPECT_EQ(option_int_in_range(c.name), c.in_range) << c.name << " = \"" << c.value << '"';
+        EXPECT_STREQ(option_text(c.name), c.stored) << c.name << " = \"" << c.value << '"';
+        EXPECT_EQ(option_int(c.name), std::atoi(c.stored)) << c.name << " = \"" << c.value << '"';
+        EXPECT_EQ(option_int_in_range(c.name), std::atoi(c.stored)) << c.name << " = \"" << c.value << '"';
     }
+    // Other rows keep any text.
+    ASSERT_TRUE(set_option("Book Path", " 12abc "));
+    EXPECT_STREQ(option_text("Book Path"), " 12abc ");
     EXPECT_EQ(option_int("No Such Option"), 0);
     EXPECT_STREQ(option_text("No Such Option"), "");
     EXPECT_FALSE(set_option("No Such Option", "1"));
@@ -131,15 +154,16 @@ TEST_F(Options, SetoptionParsing) {
         {"setoption name hAsH value 12", "Hash", "12"},
         {"setoption name Book Path value C:/My Books/Main.bin", "Book Path", "C:/My Books/Main.bin"},
         {"setoption name Book Path value  two  blanks ", "Book Path", " two  blanks "},
-        {"setoption name Hash value ", "Hash", ""},  // "value " with nothing after it
-        {"setoption name Hash value 1 value 2", "Hash", "1 value 2"},
+        {"setoption name Book Path value ", "Book Path", ""},  // "value " with nothing after it
+        {"setoption name Hash value ", "Hash", "64"},          // not a number: kept
+        {"setoption name Book Path value 1 value 2", "Book Path", "1 value 2"},
         {"setoption name Hash", "Hash", "64"},            // no value: ignored
         {"setoption value 99 name Hash", "Hash", "64"},   // value before name: ignored
         {"setoption Hash value 99", "Hash", "64"},        // no "name ": ignored
         {"setoption name value 99", "Hash", "64"},        // empty name matches nothing
         {"setoption name  Hash value 99", "Hash", "64"},  // the blank belongs to the name
         {"setoption name Hash  value 99", "Hash", "64"},
-        {"setoption name MultiPV value 99", "MultiPV", "99"},  // stored as sent
+        {"setoption name MultiPV value 99", "MultiPV", "10"},  // held to its range
     };
     for (const Case& c : cases) {
         init_options();
@@ -199,6 +223,16 @@ TEST(Library, LoadsAndFindsFunctions) {
     auto length = reinterpret_cast<size_t (*)(const char*)>(library_function(libc, "strlen"));
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length("vormask"), 7u);
+}
+
+TEST(ProgramFolder, NamesTheFolderOfTheRunningProgram) {
+    std::string folder = program_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(folder + "vormask_tests")) << folder;
+    for (const char* relative : {"book.bin", "books/main.bin", "./book.bin", "../book.bin", ""})
+        EXPECT_TRUE(path_is_relative(relative)) << relative;
+    EXPECT_FALSE(path_is_relative("/usr/share/book.bin"));
 }
 
 // Both clocks move forward; a sleep costs wall time and next to no CPU

@@ -224,4 +224,26 @@ TEST(Threads, StopAndQuitWithEveryThreadOfTheEngine) {
     EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
 }
 
+// Under an affinity limit ("taskset -c 0-1") the engine counts only the
+// processors it may run on: it starts that many search threads (the main
+// thread and its workers), not one per processor of the machine.
+TEST(Threads, EngineStartsOneThreadPerProcessorItMayRunOn) {
+    for (int processors : {1, 2, 3}) {
+        SCOPED_TRACE(processors);
+        EngineProcess engine;
+        if (!engine.set_processor_limit(processors)) GTEST_SKIP() << "fewer processors here";
+        ASSERT_TRUE(engine.start());
+        engine.send("setoption name OwnBook value false");
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until("readyok", lines));
+        EXPECT_EQ(engine.thread_count(), processors);
+        engine.send(std::string("position fen ") + MIDDLEGAME);
+        engine.send("go depth 6");
+        std::string best;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", best));
+        EXPECT_TRUE(legal_bestmove(best, MIDDLEGAME));
+    }
+}
+
 }  // namespace

@@ -37,19 +37,24 @@ Move text_to_move(const char* text, const Position& pos) {
     int from = square_from_text(from_text), to = square_from_text(to_text);
     if (!from || !to) return MOVE_NONE;
     Move move = make_move_code(from, to);
+    // Some GUIs and scripts write the promotion letter in upper case.
     switch (text[4]) {
         case 0:
             break;
         case 'n':
+        case 'N':
             move |= PROMOTE_KNIGHT;
             break;
         case 'b':
+        case 'B':
             move |= PROMOTE_BISHOP;
             break;
         case 'r':
+        case 'R':
             move |= PROMOTE_ROOK;
             break;
         case 'q':
+        case 'Q':
             move |= PROMOTE_QUEEN;
             break;
         default:

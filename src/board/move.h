@@ -38,7 +38,8 @@ inline int promotion_code(Move move) {
 // nothing) when size < 6.
 int move_to_text(Move move, char* buffer, int size);
 // One token to a move code, with castling and en-passant kinds taken from
-// pos; 0 when the text is not a move. No legality test.
+// pos; 0 when the text is not a move. The promotion letter may be in either
+// case. No legality test.
 Move text_to_move(const char* text, const Position& pos);
 // "a1".."h8" followed by the end of the string; 0 otherwise.
 int square_from_text(const char* text);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "board/movegen.h"
 #include "platform/platform.h"
@@ -48,12 +49,23 @@ bool book_is_open() { return book_file != nullptr; }
 // Reads record i into e; false when it cannot be read (then e is all zero).
 static bool read_record(int64_t i, BookEntry& e);
 
+// A folder, a device or a named pipe is no book (a pipe would block).
+static FILE* open_book_file(const char* path) {
+    if (path_is_special_file(path)) return nullptr;
+    return fopen(path, "rb");
+}
+
 void book_open() {
     book_close();
     if (!option_bool("OwnBook")) return;
-    // A folder, a device or a named pipe is no book (a pipe would block).
-    if (path_is_special_file(option_text("Book Path"))) return;
-    FILE* f = fopen(option_text("Book Path"), "rb");
+    const char* path = option_text("Book Path");
+    FILE* f = open_book_file(path);
+    // Some GUIs start the engine in a folder of their own: a relative name
+    // not found there is looked for beside the program.
+    if (!f && path_is_relative(path)) {
+        std::string folder = program_folder();
+        if (!folder.empty()) f = open_book_file((folder + path).c_str());
+    }
     if (!f) return;
     int64_t size = -1;
     if (file_seek(f, 0, SEEK_END)) size = file_tell(f);

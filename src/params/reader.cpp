@@ -147,7 +147,9 @@ const ParamKey param_keys[PARAM_KEY_COUNT] = {
     {"king_file_opening", 11, PARAM_INT, &params.king_file_opening, 8, 12},
     {"king_rank_opening", 11, PARAM_INT, &params.king_rank_opening, 8, 12},
     {"use_cpu_time", 12, PARAM_FLAG, &params.use_cpu_time, 0, 1},
-    {"use_event", 12, PARAM_FLAG, &params.use_event, 0, 1},
+    // Always on in a random file: off, the engine reads no command while it
+    // searches, so "stop" could never end "go infinite".
+    {"use_event", 12, PARAM_FLAG, &params.use_event, 1, 1},
     {"use_short_search", 12, PARAM_FLAG, &params.use_short_search, 0, 1},
     {"short_search_depth", 12, PARAM_INT, &params.short_search_depth, 0, 2},
     {"display_best", 12, PARAM_FLAG, &params.display_best, 1, 1},

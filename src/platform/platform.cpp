@@ -80,9 +80,32 @@ bool path_is_folder(const char* path) {
 }
 
 int processor_count() {
+    // The processors this process may run on, which a launcher may limit.
+    DWORD_PTR process_mask = 0, system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask) {
+        int count = 0;
+        for (; process_mask; process_mask &= process_mask - 1) count++;
+        return count;
+    }
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
+}
+
+std::string program_folder() {
+    char path[MAX_PATH + 1];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    // A name cut at MAX_PATH is no name.
+    if (length == 0 || length >= MAX_PATH) return "";
+    std::string name(path, length);
+    size_t slash = name.find_last_of("\\/");
+    return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+bool path_is_relative(const char* path) {
+    if (path[0] == '\\' || path[0] == '/') return false;
+    bool letter = (path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z');
+    return !(letter && path[1] == ':');
 }
 
 std::size_t large_page_size() { return 0; }
@@ -92,6 +115,7 @@ void advise_large_pages(void*, std::size_t) {}
 #else
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/select.h>
@@ -152,9 +176,29 @@ bool path_is_folder(const char* path) {
 }
 
 int processor_count() {
+    // The processors this process may run on ("taskset", a container's CPU
+    // set), not all those of the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int count = CPU_COUNT(&allowed);
+        if (count > 0) return count;
+    }
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? int(count) : 1;
 }
+
+std::string program_folder() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    // A name that fills the buffer may have been cut.
+    if (length <= 0 || size_t(length) >= sizeof path) return "";
+    std::string name(path, size_t(length));
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+bool path_is_relative(const char* path) { return path[0] != '/'; }
 
 std::size_t large_page_size() {
 #ifdef MADV_HUGEPAGE

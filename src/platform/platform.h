@@ -1,8 +1,9 @@
 #pragma once
 // What differs between Linux and Windows, and nothing else: the input test,
-// the two clocks, shared-library loading, the processor count and the
-// large-page hint.
+// the two clocks, shared-library loading, the processor count, the
+// program's own folder and the large-page hint.
 #include <cstddef>
+#include <string>
 
 // True when at least one more byte of standard input can be read without
 // waiting. Never blocks. Standard input must be unbuffered (start-up does it),
@@ -33,8 +34,15 @@ bool path_is_special_file(const char* path);
 bool path_exists(const char* path);
 bool path_is_folder(const char* path);
 
-// Processors online, at least 1.
+// Processors this process may run on (its affinity), at least 1.
 int processor_count();
+
+// The folder of the running program, with its trailing separator, or ""
+// when the system cannot tell. GUIs start engines in folders of their own,
+// so files shipped beside the program are looked for there too.
+std::string program_folder();
+// True when path names a place relative to the working folder.
+bool path_is_relative(const char* path);
 
 // Bytes of the large pages the system can back memory with (a power of
 // two), or 0 when there are none to ask for.

@@ -31,6 +31,12 @@ constexpr int BAD_MARGIN = 50;
 
 int last_search_threads = 1;
 
+// The line last shown as "multipv 1", and the bound it was shown with: the
+// best move is checked against it before it is printed.
+PvDisplayLine shown_first;
+int shown_first_bound = 0;
+bool first_shown = false;
+
 bool is_master(int thread) { return thread == 0; }
 
 uint64_t total_nodes() {
@@ -51,15 +57,34 @@ bool is_tactical_root_move(Move move, const Position& board) {
     return board.square[move_to(move)] != EMPTY || is_promotion(move) || is_en_passant(move);
 }
 
-void print_pv_record(int k, int bound) {
-    const PvDisplayLine& r = pv_display[k];
+void print_pv_line(int multipv, const PvDisplayLine& r, int bound) {
     const char* bound_text = bound == BOUND_LOWER ? " lowerbound" : bound == BOUND_UPPER ? " upperbound" : "";
     if (r.mate != 0)
-        print_line("info multipv %d depth %d score mate %d%s time %.0f nodes %lld pv %s", k + 1, int(r.depth),
-                   int(r.mate), bound_text, r.time_ms, (long long)r.nodes, r.text);
+        print_line("info multipv %d depth %d score mate %d%s time %.0f nodes %lld pv %s", multipv,
+                   int(r.depth), int(r.mate), bound_text, r.time_ms, (long long)r.nodes, r.text);
     else
-        print_line("info multipv %d depth %d score cp %d%s time %.0f nodes %lld pv %s", k + 1, int(r.depth),
+        print_line("info multipv %d depth %d score cp %d%s time %.0f nodes %lld pv %s", multipv, int(r.depth),
                    int(r.value), bound_text, r.time_ms, (long long)r.nodes, r.text);
+}
+
+void print_pv_record(int k, int bound) {
+    print_pv_line(k + 1, pv_display[k], bound);
+    if (k == 0) {
+        shown_first = pv_display[0];
+        shown_first_bound = bound;
+        first_shown = true;
+    }
+}
+
+// The display record of a best line, stamped with the search's time and
+// the nodes of all its threads.
+void make_display_record(const BestLine& line, PvDisplayLine& record) {
+    pv_to_text(line.pv, record.text, PV_TEXT_SIZE);
+    record.mate = mate_in_moves(line.value);
+    record.depth = line.depth;
+    record.value = line.value;
+    record.time_ms = search_threads[0].elapsed * 1000;
+    record.nodes = total_nodes();
 }
 
 // A root pass searches with this thread's window; false once the thread was
@@ -193,6 +218,7 @@ void reset_search_state() {
 void start_search() {
     // 1-2. Display records and MultiPV.
     std::memset(pv_display, 0, sizeof pv_display);
+    first_shown = false;
     multipv_last = option_int_in_range("MultiPV") - 1;
     last_search_threads = thread_count;
     for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_threads[i].pv_index = 0;
@@ -441,12 +467,7 @@ void update_pv(int thread) {
 
     if (is_master(thread) && params.display_best) {
         PvDisplayLine record;
-        pv_to_text(line.pv, record.text, PV_TEXT_SIZE);
-        record.mate = mate_in_moves(line.value);
-        record.depth = line.depth;
-        record.value = line.value;
-        record.time_ms = st.elapsed * 1000;
-        record.nodes = st.nodes.load(std::memory_order_relaxed);
+        make_display_record(line, record);
 
         int index = st.pv_index;
         if (index > 0) {
@@ -545,7 +566,6 @@ void print_stats() {
 }
 
 void print_bestmove() {
-    print_stats();
     // The deepest line wins; then the greater value; then the lower thread.
     int chosen = 0;
     for (int i = 1; i < last_search_threads; i++) {
@@ -554,6 +574,17 @@ void print_bestmove() {
         if (a.depth > b.depth || (a.depth == b.depth && a.value > b.value)) chosen = i;
     }
     const BestLine& line = search_threads[chosen].best_lines[0];
+    // A GUI records the score and line shown last with the move played. A
+    // worker's line, or the first pass's line under a better later one with
+    // MultiPV, was never shown as the first line: show it now.
+    if (line.move != MOVE_NONE && line.depth > 0 && params.display_best) {
+        PvDisplayLine record;
+        make_display_record(line, record);
+        bool shown = first_shown && shown_first_bound == line.bound && shown_first.depth == record.depth &&
+                     shown_first.value == record.value && std::strcmp(shown_first.text, record.text) == 0;
+        if (!shown) print_pv_line(1, record, line.bound);
+    }
+    print_stats();
     if (line.move == MOVE_NONE || line.depth == 0) {
         // No legal move at the root (or no line at all): the protocol's null move.
         print_line("bestmove 0000");

@@ -50,7 +50,7 @@ void worker_main(int i) {
 }  // namespace
 
 void set_thread_count() {
-    int n = option_int("Max Threads");
+    int n = option_int_in_range("Max Threads");
     int processors = processor_count();
     if (n > processors) n = processors;
     if (n > MAX_SEARCH_THREADS) n = MAX_SEARCH_THREADS;

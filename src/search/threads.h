@@ -8,8 +8,9 @@
 // the main thread only while no search runs.
 extern int thread_count;
 
-// thread_count = min("Max Threads", processors online, 16). At start-up and
-// on every setoption of "Max Threads"; it takes effect at the next "go".
+// thread_count = min("Max Threads", processors the process may run on, 16).
+// At start-up and on every setoption of "Max Threads"; it takes effect at
+// the next "go".
 void set_thread_count();
 
 // Start-up: workers 1 .. thread_count-1, asleep. Later thread counts never

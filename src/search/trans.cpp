@@ -17,8 +17,7 @@ constexpr uint64_t MEGABYTE = uint64_t(1) << 20;
 constexpr int CLUSTER = 4;
 
 // The depth byte is kept XOR 0x80, so that an all-zero slot is an empty one
-// (depth -128): a table fresh from calloc is already clear, and its pages are
-// only touched when the search writes them.
+// (depth -128) and clearing is a plain fill with zeros.
 inline uint64_t pack(int move, int depth, int date_bound, int value) {
     return uint64_t(uint16_t(move)) | uint64_t(uint8_t(int8_t(depth)) ^ 0x80) << 16 |
            uint64_t(uint8_t(date_bound)) << 24 | uint64_t(uint16_t(int16_t(value))) << 32;
@@ -54,11 +53,12 @@ TransEntry fallback_entries[CLUSTER + 3];
 
 int64_t trans_requested_megabytes() {
     if (option_bool("Dynamic Hash")) {
-        int64_t bytes = int64_t(option_int("Nodes Per Second")) * int64_t(option_int("Seconds Per Move"));
+        int64_t bytes = int64_t(option_int_in_range("Nodes Per Second")) *
+                        int64_t(option_int_in_range("Seconds Per Move"));
         if (bytes < 0) bytes = -bytes;
         return bytes / 32768;
     }
-    return option_int("Hash");
+    return option_int_in_range("Hash");
 }
 
 uint64_t trans_slots_for(int64_t megabytes) {
@@ -81,7 +81,7 @@ void trans_allocate(int64_t megabytes) {
     uint64_t slots = trans_slots_for(megabytes);
     while (slots >= CLUSTER) {
         const size_t bytes = size_t(slots + 3) * sizeof(TransEntry);
-        trans_table.allocation = std::calloc(bytes + page, 1);
+        trans_table.allocation = std::malloc(bytes + page);
         if (trans_table.allocation) {
             uintptr_t start = reinterpret_cast<uintptr_t>(trans_table.allocation);
             if (page) {
@@ -100,11 +100,10 @@ void trans_allocate(int64_t megabytes) {
     trans_table.entry_count = uint32_t(slots + 3);
     trans_table.mask = uint32_t(slots - 1);
     print_line("hash: %d MB\n", int(uint64_t(trans_table.entry_count) * 16 / MEGABYTE));
-    // A table from calloc is all zeros, that is all empty slots.
-    if (trans_table.entries == fallback_entries)
-        trans_clear();
-    else
-        reset_dates();
+    // Clearing writes every page now, at start-up or at the setoption that
+    // resized the table, instead of inside the first search, where the
+    // system would have to supply the pages one fault at a time.
+    trans_clear();
 }
 
 void trans_resize() { trans_allocate(trans_requested_megabytes()); }

@@ -36,7 +36,7 @@ struct TransEntry {
 
 struct TransTable {
     TransEntry* entries;   // inside allocation, on a large-page boundary when there are large pages
-    void* allocation;      // what calloc gave, for free
+    void* allocation;      // what malloc gave, for free
     uint32_t entry_count;  // 2^k + 3
     uint32_t mask;         // 2^k - 1
     int date;              // 0..15
@@ -66,7 +66,7 @@ int64_t trans_requested_megabytes();
 uint64_t trans_slots_for(int64_t megabytes);
 // Clamps to 8..1024 (as unsigned), allocates the largest power-of-two table
 // not above it (halving while the allocation fails), prints "hash: %d MB"
-// and clears it.
+// and clears it, so that every page of it is in place before a search.
 void trans_allocate(int64_t megabytes);
 // trans_allocate(trans_requested_megabytes()).
 void trans_resize();

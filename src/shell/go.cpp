@@ -14,7 +14,7 @@
 
 int go_search_depth = 0;
 int go_search_time = 0;
-bool go_ponder = false;
+bool go_ponder = true;
 
 namespace {
 
@@ -71,9 +71,15 @@ void read_searchmoves(const char* at, const Position& pos, MoveList& list) {
 
 }  // namespace
 
+void init_go_settings() {
+    apply_ponder_option();
+    apply_search_depth_option();
+    apply_search_time_option();
+}
+
 void apply_ponder_option() { go_ponder = option_bool("Ponder"); }
-void apply_search_depth_option() { go_search_depth = option_int("Search Depth"); }
-void apply_search_time_option() { go_search_time = option_int("Search Time"); }
+void apply_search_depth_option() { go_search_depth = option_int_in_range("Search Depth"); }
+void apply_search_time_option() { go_search_time = option_int_in_range("Search Time"); }
 
 void parse_go(const char* line, const Position& pos, GoCommand& go) {
     go.wtime = go.btime = go.winc = go.binc = -1;
@@ -95,6 +101,13 @@ void parse_go(const char* line, const Position& pos, GoCommand& go) {
     const char* word;
     size_t length;
     if (!next_word(at, word, length)) return;  // "go" itself
+    // "go" alone asks for a search until "stop", as "go infinite" does: a
+    // client that sends it must get its best move at the "stop".
+    const char* rest = at;
+    if (!next_word(rest, word, length)) {
+        go.infinite = true;
+        return;
+    }
     while (next_word(at, word, length)) {
         if (word_is(word, length, "infinite")) {
             go.infinite = true;
@@ -177,6 +190,18 @@ void handle_go(const char* line) {
     }
 
     GoLimits limits = compute_go_limits(go, game_position.turn == WHITE);
+
+    // The GUI's position was refused: a move of the previous one would be a
+    // move of another game, often for the other side. Answer the null move,
+    // held like any best move of an infinite or ponder search.
+    if (refused_position_fault) {
+        print_line("info string no search: the last position was refused (%s)", refused_position_fault);
+        bestmove_owed = limits.infinite;
+        hold_bestmove = false;
+        if (!bestmove_owed) print_line("bestmove 0000");
+        return;
+    }
+
     search_limits.depth_limited = limits.depth_limited;
     search_limits.depth_limit = limits.depth_limit;
     search_limits.time_limited = limits.time_limited;

@@ -6,11 +6,16 @@
 #include "board/position.h"
 
 // Working copies of "Search Depth", "Search Time" (seconds) and "Ponder".
-// Only a setoption naming them changes them: until then they are 0, 0 and
-// false whatever the option table's defaults say.
+// They start from the option table and then change only by a setoption
+// naming them.
 extern int go_search_depth;
 extern int go_search_time;
 extern bool go_ponder;
+
+// Start-up, once the option table holds its defaults: the working copies
+// take them, so that "Ponder" behaves as announced (true) even under a GUI
+// that never sends an option whose value is its default.
+void init_go_settings();
 
 // Called by the setoption handler, each only for its own option, so that
 // setting one never takes the working copy of another.

@@ -48,6 +48,26 @@ bool announced_range(const UciOption& option, int& min, int& max) {
     return min <= max;
 }
 
+bool is_spin(const UciOption& option) { return std::strcmp(option.type, "spin") == 0; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// An integer and nothing else: blanks around it and one sign are allowed.
+bool is_number(const char* text) {
+    while (is_blank(*text)) text++;
+    if (*text == '+' || *text == '-') text++;
+    if (*text < '0' || *text > '9') return false;
+    while (*text >= '0' && *text <= '9') text++;
+    while (is_blank(*text)) text++;
+    return *text == '\0';
+}
+
+int clamp_to_range(const UciOption& option, int value) {
+    int min = 0, max = 0;
+    if (!announced_range(option, min, max)) return value;
+    return value < min ? min : value > max ? max : value;
+}
+
 // Side effects of a setoption, by option name. Each subsystem that reacts to
 // an option adds its row here; all matching rows run, in this order.
 void apply_log() { log_enabled = option_bool("Log"); }
@@ -92,7 +112,13 @@ UciOption* find_option(const char* name) {
 bool set_option(const char* name, const char* value) {
     UciOption* option = find_option(name);
     if (!option) return false;
-    option->value = value;
+    if (!is_spin(*option)) {
+        option->value = value;
+        return true;
+    }
+    // A spin holds a number within the range it announces, so every reader
+    // and the "uci" reply see the value in force; other text changes nothing.
+    if (is_number(value)) option->value = std::to_string(clamp_to_range(*option, parse_int(value)));
     return true;
 }
 
@@ -105,14 +131,8 @@ bool option_bool(const char* name) {
 int option_int(const char* name) { return parse_int(option_text(name)); }
 
 int option_int_in_range(const char* name) {
-    int value = option_int(name);
     const UciOption* option = find_option(name);
-    int min = 0, max = 0;
-    if (option && announced_range(*option, min, max)) {
-        if (value < min) return min;
-        if (value > max) return max;
-    }
-    return value;
+    return option ? clamp_to_range(*option, option_int(name)) : 0;
 }
 
 const char* option_text(const char* name) {
@@ -140,6 +160,10 @@ void handle_setoption(const char* line) {
     const char* name_end = value_at - 1;
     if (name_end < name_begin) name_end = name_begin;
     std::string name(name_begin, size_t(name_end - name_begin));
-    set_option(name.c_str(), value_at + 6);
+    const char* value = value_at + 6;
+    // A spin value that is not a number keeps the old one: nothing to redo.
+    const UciOption* option = find_option(name.c_str());
+    if (option && is_spin(*option) && !is_number(value)) return;
+    set_option(name.c_str(), value);
     apply_side_effects(name.c_str());
 }

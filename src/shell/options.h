@@ -22,15 +22,16 @@ void init_options();
 // The row whose name equals `name` without regard to case, or nullptr.
 UciOption* find_option(const char* name);
 // Stores a copy of `value` in the named row; false when there is no such row.
+// A spin row stores only a number, held to its announced "min .. max" and
+// written in plain decimal; any other text leaves its value as it was.
 bool set_option(const char* name, const char* value);
 
 // "true", "yes" or "1" in any case is true; everything else is false.
 bool option_bool(const char* name);
 // Leading decimal integer of the value, 0 when there is none.
 int option_int(const char* name);
-// option_int held to the row's announced "min .. max". For "MultiPV" and
-// "Max Threads", whose out-of-range values would overrun tables or leave no
-// search thread; the other spins are used as the GUI sent them.
+// option_int held to the row's announced "min .. max"; every spin is read
+// through it (0 for an unknown name).
 int option_int_in_range(const char* name);
 // The current value itself ("" for an unknown name).
 const char* option_text(const char* name);

@@ -8,6 +8,7 @@
 #include "shell/uci.h"
 
 Position game_position;
+const char* refused_position_fault = nullptr;
 
 namespace {
 
@@ -68,8 +69,10 @@ void handle_position(const char* line) {
     }
     if (const char* fault = set_position_from_fen(candidate, fen_text)) {
         print_line("info string position refused: %s", fault);
+        refused_position_fault = fault;
         return;
     }
+    refused_position_fault = nullptr;
     game_position = candidate;
     if (moves) play_moves(moves + 6);
 }

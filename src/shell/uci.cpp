@@ -90,6 +90,8 @@ const CommandRow COMMANDS[] = {
     {"default", false, false, command_default, command_default},
     {"random", false, false, command_random, command_random},
     {"go ", true, true, command_go, nullptr},
+    {"go\t", true, true, command_go, nullptr},
+    {"go", false, true, command_go, nullptr},  // a bare "go": searches until "stop"
     {"isready", false, false, command_isready, command_isready},
     {"ponderhit", false, false, release_bestmove, ponderhit_searching},
     {"position ", true, true, handle_position, nullptr},
@@ -130,8 +132,11 @@ void process_command() {
     // A line longer than the buffer comes in pieces, each handled as a line.
     // A read error is treated like the end of input: nothing more will come.
     if (!std::fgets(line, MAX_LINE_LENGTH + 1, stdin)) end_process();
-    // Only the newline goes; a carriage return stays part of the line.
+    // The newline goes, and one carriage return before it: a GUI or a script
+    // that ends its lines with CR LF means the same commands.
     if (char* newline = std::strchr(line, '\n')) *newline = '\0';
+    size_t length = std::strlen(line);
+    if (length > 0 && line[length - 1] == '\r') line[length - 1] = '\0';
     log_line(line);
     nesting++;
     execute_command(line);

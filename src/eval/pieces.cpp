@@ -1,5 +1,6 @@
 #include "eval/pieces.h"
 
+#include "board/bitboard.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/params.h"
@@ -22,26 +23,19 @@ const int knight_outpost[64] = {
 // Bonus factor by the number of a side's pieces in the enemy half.
 const int enemy_half_factor[16] = {0, 2, 5, 8, 12, 15, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
 
-const int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-const int bishop_steps[4] = {-17, -15, 15, 17};
-const int rook_steps[4] = {-16, -1, 1, 16};
-const int queen_steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-
 inline int abs_int(int x) { return x < 0 ? -x : x; }
 
-// Mobility of a slider: empty squares, then whatever stops each ray.
-int slider_mobility(const Position& pos, int s, const int* steps, int count, const int* tv) {
-    int m = 0;
-    for (int i = 0; i < count; i++) {
-        int y = s + steps[i];
-        while (pos.square[y] == 0) {
-            m += params.mobility_move;
-            y += steps[i];
-        }
-        m += tv[pos.square[y]];
+// What a man gains from the squares it reaches. mobility_target_value gives
+// one value to every empty square, one to all own men, one to all enemy men
+// and 0 to the edge, so counting the three kinds of square is enough.
+struct MobilityValues {
+    Bitboard empty, own, enemy;
+    int empty_value, own_value, enemy_value;
+    int of(Bitboard reached) const {
+        return popcount64(reached & empty) * empty_value + popcount64(reached & own) * own_value +
+               popcount64(reached & enemy) * enemy_value;
     }
-    return m;
-}
+};
 
 }  // namespace
 
@@ -102,8 +96,18 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         const int flip = c == 0 ? 0 : 15;
         const int forward = c == 0 ? 16 : -16;
         const int own_pawn = c == 0 ? WHITE_PAWN : BLACK_PAWN;
-        const int enemy_pawn = c == 0 ? BLACK_PAWN : WHITE_PAWN;
         const int* tv = mobility_target_value[c];
+        const Bitboard occupied = pos.colour_set[0] | pos.colour_set[1];
+        MobilityValues mv;
+        mv.empty = ~occupied;
+        mv.own = pos.colour_set[c];
+        mv.enemy = pos.colour_set[enemy];
+        mv.empty_value = tv[EMPTY];
+        mv.own_value = tv[pawn_code[c]];
+        mv.enemy_value = tv[pawn_code[enemy]];
+        // A square an enemy pawn guards is no use to a knight.
+        const Bitboard knight_squares =
+            ~pawn_attack_set(pos.kind_set[enemy == WHITE ? KIND_WHITE_PAWN : KIND_BLACK_PAWN], enemy);
         const int enemy_king = pos.piece_list[enemy][0];
         const int ek_file = enemy_king & 15;
         const bool seventh_open = (pawns.second_rank[enemy] & 1) != 0 || ((enemy_king >> 4) ^ flip) == 11;
@@ -114,29 +118,22 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
             const int code = pos.square[s];
             const int rel_row = (s >> 4) ^ flip;
             const int file = s & 15;
+            const int sq = square_to_sq64[s];
 
             if (code & 16) {  // knight
-                int m = 0;
-                for (int d : knight_steps) {
-                    const int x = s + d;
-                    // A square an enemy pawn guards is no use to the knight.
-                    if (pos.square[x + forward - 1] == enemy_pawn ||
-                        pos.square[x + forward + 1] == enemy_pawn)
-                        continue;
-                    m += tv[pos.square[x]];
-                }
-                m -= params.knight_mobility_unit;
+                const Bitboard reached = knight_attack_bits[sq] & knight_squares;
+                const int m = mv.of(reached) - params.knight_mobility_unit;
                 e[c] += m * params.knight_mobility_endgame;
                 int supporters =
                     (pos.square[s - forward - 1] == own_pawn) + (pos.square[s - forward + 1] == own_pawn);
-                o[c] += m * params.knight_mobility_opening +
-                        knight_outpost[square_to_sq64[s] ^ (c == 0 ? 0 : 56)] * supporters;
+                o[c] +=
+                    m * params.knight_mobility_opening + knight_outpost[sq ^ (c == 0 ? 0 : 56)] * supporters;
                 if (rel_row >= 8) {
                     n++;
                     k++;
                 }
             } else if ((code & 96) == 32) {  // bishop
-                const int m = slider_mobility(pos, s, bishop_steps, 4, tv) - params.bishop_mobility_unit;
+                const int m = mv.of(bishop_attack_bits(sq, occupied)) - params.bishop_mobility_unit;
                 o[c] += m * params.bishop_mobility_opening;
                 e[c] += m * params.bishop_mobility_endgame;
                 if (rel_row >= 8) {
@@ -144,7 +141,7 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
                     k++;
                 }
             } else if ((code & 96) == 64) {  // rook
-                const int m = slider_mobility(pos, s, rook_steps, 4, tv) - params.rook_mobility_unit;
+                const int m = mv.of(rook_attack_bits(sq, occupied)) - params.rook_mobility_unit;
                 o[c] += m * params.rook_mobility_opening;
                 e[c] += m * params.rook_mobility_endgame;
                 if (params.use_rook_open_file) {
@@ -177,7 +174,8 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
                     k += 2;
                 }
             } else if ((code & 96) == 96) {  // queen
-                const int m = slider_mobility(pos, s, queen_steps, 8, tv) - params.queen_mobility_unit;
+                const int m = mv.of(rook_attack_bits(sq, occupied) | bishop_attack_bits(sq, occupied)) -
+                              params.queen_mobility_unit;
                 o[c] += m * params.queen_mobility_opening;
                 e[c] += m * params.queen_mobility_endgame;
                 const int tropism = 10 - abs_int(file - ek_file) - abs_int((s >> 4) - (enemy_king >> 4));

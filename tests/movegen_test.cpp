@@ -128,6 +128,41 @@ TEST_F(Movegen, PerftSuiteShallow) {
 
 // ------------------------------------------- generators against each other
 
+// The captures in generation order, by walking the mailbox: pieces in list
+// order, each in its delta order, then the pawns toward the lower file
+// first, then the quiet promotions.
+std::vector<Move> walked_captures(const Position& pos) {
+    std::vector<Move> moves;
+    const int side = pos.turn, enemy = colour_bit(side ^ 1);
+    auto add = [&](int from, int to) {
+        const Move m = make_move_code(from, to);
+        if (!(pos.square[from] & PAWN_BITS) || !back_rank[to]) {
+            moves.push_back(m);
+            return;
+        }
+        for (Move p : {PROMOTE_QUEEN, PROMOTE_KNIGHT, PROMOTE_ROOK, PROMOTE_BISHOP})
+            moves.push_back(Move(m | p));
+    };
+    for (int i = 0; i < pos.piece_list_size[side]; i++) {
+        const int from = pos.piece_list[side][i];
+        const int code = pos.square[from];
+        for (const int* d = delta_list[code]; *d; d++) {
+            int to = from + *d;
+            if (code & (BISHOP | ROOK))
+                while (pos.square[to] == EMPTY) to += *d;
+            if (pos.square[to] & enemy) add(from, to);
+        }
+    }
+    for (int i = 0; i < pos.pawn_list_size[side]; i++) {
+        const int from = pos.pawn_list[side][i];
+        const int to = from + pawn_push[side];
+        if (pos.square[to - 1] & enemy) add(from, to - 1);
+        if (pos.square[to + 1] & enemy) add(from, to + 1);
+        if (back_rank[to] && pos.square[to] == EMPTY) add(from, to);
+    }
+    return moves;
+}
+
 // At every node of a small tree: the generators agree with each other, with
 // is_legal and with making the move.
 void check_node(Position& pos, const std::string& where) {
@@ -141,6 +176,7 @@ void check_node(Position& pos, const std::string& where) {
     MoveList parts;
     parts.count = 0;
     gen_captures(parts, pos);
+    EXPECT_EQ(std::vector<Move>(parts.move, parts.move + parts.count), walked_captures(pos)) << where;
     gen_quiet_moves(parts, pos);
     if (pos.ep_square) gen_ep_captures(parts, pos, pos.ep_square);
     int castling_start = parts.count;

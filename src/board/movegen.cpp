@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include "board/bitboard.h"
 #include "board/make_move.h"
 
 namespace {
@@ -12,6 +13,8 @@ constexpr int ROOM = 32;
 inline bool full(const MoveList& list) { return list.count > MAX_MOVES - ROOM; }
 
 inline void add(MoveList& list, int from, int to) { list.move[list.count++] = make_move_code(from, to); }
+
+inline void add_sq64(MoveList& list, int from, int to) { list.move[list.count++] = Move(from * 64 + to); }
 
 inline void add_kind(MoveList& list, int from, int to, Move kind) {
     list.move[list.count++] = Move(make_move_code(from, to) | kind);
@@ -161,19 +164,27 @@ void gen_captures(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
+    const Bitboard enemy_men = pos.colour_set[side ^ 1];
+    const Bitboard occupied = pos.colour_set[side] | enemy_men;
     for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
         int from = *p;
         int code = board[from];
-        const int* d = delta_list[code];
+        int sq = square_to_sq64[from];
+        // Ascending squares are the delta order for a knight's or king's targets.
         if (code & (KNIGHT | KING)) {
-            for (; *d; d++)
-                if (board[from + *d] & enemy) add(list, from, from + *d);
-        } else {
-            for (; *d; d++) {
-                int to = from + *d;
-                while (board[to] == EMPTY) to += *d;
-                if (board[to] & enemy) add(list, from, to);
-            }
+            Bitboard targets = enemy_men & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
+            for (; targets; targets &= targets - 1) add_sq64(list, sq, lowest_sq64(targets));
+            continue;
+        }
+        Bitboard reached = 0;
+        if (code & BISHOP) reached |= bishop_attack_bits(sq, occupied);
+        if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
+        const Bitboard targets = reached & enemy_men;
+        if (!targets) continue;
+        // One capture at most per line, taken in the man's delta order.
+        for (const int* d = delta_list[code]; *d; d++) {
+            const Bitboard t = targets & ray_bits[ray_index[*d]][sq];
+            if (t) add_sq64(list, sq, lowest_sq64(t));
         }
     }
     int push = pawn_push[side];

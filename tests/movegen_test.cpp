@@ -128,10 +128,11 @@ TEST_F(Movegen, PerftSuiteShallow) {
 
 // ------------------------------------------- generators against each other
 
-// The captures in generation order, by walking the mailbox: pieces in list
-// order, each in its delta order, then the pawns toward the lower file
-// first, then the quiet promotions.
-std::vector<Move> walked_captures(const Position& pos) {
+// Generation order by walking the mailbox: pieces in list order, each in
+// its delta order and outward along a line, then the pawns in list order.
+enum WalkedKind { WALK_ALL, WALK_CAPTURES, WALK_QUIET };
+
+std::vector<Move> walked_moves(const Position& pos, WalkedKind kind) {
     std::vector<Move> moves;
     const int side = pos.turn, enemy = colour_bit(side ^ 1);
     auto add = [&](int from, int to) {
@@ -148,19 +149,40 @@ std::vector<Move> walked_captures(const Position& pos) {
         const int code = pos.square[from];
         for (const int* d = delta_list[code]; *d; d++) {
             int to = from + *d;
-            if (code & (BISHOP | ROOK))
-                while (pos.square[to] == EMPTY) to += *d;
-            if (pos.square[to] & enemy) add(from, to);
+            for (; pos.square[to] == EMPTY; to += *d) {
+                if (kind != WALK_CAPTURES) add(from, to);
+                if (!(code & (BISHOP | ROOK))) break;
+            }
+            if (kind != WALK_QUIET && (pos.square[to] & enemy)) add(from, to);
         }
     }
     for (int i = 0; i < pos.pawn_list_size[side]; i++) {
         const int from = pos.pawn_list[side][i];
         const int to = from + pawn_push[side];
-        if (pos.square[to - 1] & enemy) add(from, to - 1);
-        if (pos.square[to + 1] & enemy) add(from, to + 1);
-        if (back_rank[to] && pos.square[to] == EMPTY) add(from, to);
+        if (kind != WALK_QUIET) {
+            if (pos.square[to - 1] & enemy) add(from, to - 1);
+            if (pos.square[to + 1] & enemy) add(from, to + 1);
+        }
+        if (pos.square[to] != EMPTY || (kind == WALK_CAPTURES && !back_rank[to]) ||
+            (kind == WALK_QUIET && back_rank[to]))
+            continue;
+        add(from, to);
+        if (kind != WALK_CAPTURES && (row_of(from) ^ rank_flip[side]) == 5 &&
+            pos.square[to + pawn_push[side]] == EMPTY)
+            add(from, to + pawn_push[side]);
+    }
+    if (kind == WALK_ALL) {
+        MoveList tail;
+        tail.count = 0;
+        if (pos.ep_square) gen_ep_captures(tail, pos, pos.ep_square);
+        gen_castling(tail, pos);
+        moves.insert(moves.end(), tail.move, tail.move + tail.count);
     }
     return moves;
+}
+
+std::vector<Move> in_order(const MoveList& list) {
+    return std::vector<Move>(list.move, list.move + list.count);
 }
 
 // At every node of a small tree: the generators agree with each other, with
@@ -176,7 +198,7 @@ void check_node(Position& pos, const std::string& where) {
     MoveList parts;
     parts.count = 0;
     gen_captures(parts, pos);
-    EXPECT_EQ(std::vector<Move>(parts.move, parts.move + parts.count), walked_captures(pos)) << where;
+    EXPECT_EQ(in_order(parts), walked_moves(pos, WALK_CAPTURES)) << where;
     gen_quiet_moves(parts, pos);
     if (pos.ep_square) gen_ep_captures(parts, pos, pos.ep_square);
     int castling_start = parts.count;
@@ -197,6 +219,7 @@ void check_node(Position& pos, const std::string& where) {
     if (!in_check) {
         MoveList all;
         gen_all_moves(all, pos);
+        EXPECT_EQ(in_order(all), walked_moves(pos, WALK_ALL)) << where;
         EXPECT_EQ(sorted(all), sorted(parts)) << where;
         for (int i = 0; i < all.count; i++)
             EXPECT_EQ(is_legal(pos, all.move[i]), !king_attacked_after(pos, all.move[i]))
@@ -208,6 +231,7 @@ void check_node(Position& pos, const std::string& where) {
         MoveList quiet;
         quiet.count = 0;
         gen_quiet_moves(quiet, pos);
+        EXPECT_EQ(in_order(quiet), walked_moves(pos, WALK_QUIET)) << where;
         MoveList giving;
         giving.count = 0;
         for (int i = 0; i < quiet.count; i++) add_if_check(giving, pos, quiet.move[i]);

@@ -16,6 +16,40 @@ inline void add(MoveList& list, int from, int to) { list.move[list.count++] = ma
 
 inline void add_sq64(MoveList& list, int from, int to) { list.move[list.count++] = Move(from * 64 + to); }
 
+// The pieces' moves (king included) to the squares of allowed, in list order,
+// each piece's in its delta order and, along a line, outward. Ascending
+// squares are the delta order of a knight's or king's targets. CAPTURES:
+// allowed holds only enemy men, so a line has one target at most.
+template <bool CAPTURES>
+inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowed) {
+    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    for (const int32_t* p = pos.piece_list[pos.turn]; *p && !full(list); p++) {
+        const int code = pos.square[*p];
+        const int sq = square_to_sq64[*p];
+        if (code & (KNIGHT | KING)) {
+            Bitboard targets = allowed & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
+            for (; targets; targets &= targets - 1) add_sq64(list, sq, lowest_sq64(targets));
+            continue;
+        }
+        Bitboard reached = 0;
+        if (code & BISHOP) reached |= bishop_attack_bits(sq, occupied);
+        if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
+        const Bitboard targets = reached & allowed;
+        if (!targets) continue;
+        for (const int* d = delta_list[code]; *d; d++) {
+            const int dir = ray_index[*d];
+            Bitboard t = targets & ray_bits[dir][sq];
+            if (CAPTURES) {
+                if (t) add_sq64(list, sq, lowest_sq64(t));
+            } else if (*d > 0) {
+                for (; t; t &= t - 1) add_sq64(list, sq, lowest_sq64(t));
+            } else {
+                for (; t; t ^= sq64_bit(highest_sq64(t))) add_sq64(list, sq, highest_sq64(t));
+            }
+        }
+    }
+}
+
 inline void add_kind(MoveList& list, int from, int to, Move kind) {
     list.move[list.count++] = Move(make_move_code(from, to) | kind);
 }
@@ -104,26 +138,7 @@ void gen_all_moves(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
-        int from = *p;
-        int code = board[from];
-        const int* d = delta_list[code];
-        if (code & (KNIGHT | KING)) {
-            for (; *d; d++) {
-                int to = from + *d;
-                if (board[to] == EMPTY || (board[to] & enemy)) add(list, from, to);
-            }
-        } else {
-            for (; *d; d++) {
-                int to = from + *d;
-                while (board[to] == EMPTY) {
-                    add(list, from, to);
-                    to += *d;
-                }
-                if (board[to] & enemy) add(list, from, to);
-            }
-        }
-    }
+    add_piece_moves<false>(list, pos, ~pos.colour_set[side]);
     int push = pawn_push[side];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
@@ -164,29 +179,7 @@ void gen_captures(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    const Bitboard enemy_men = pos.colour_set[side ^ 1];
-    const Bitboard occupied = pos.colour_set[side] | enemy_men;
-    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
-        int from = *p;
-        int code = board[from];
-        int sq = square_to_sq64[from];
-        // Ascending squares are the delta order for a knight's or king's targets.
-        if (code & (KNIGHT | KING)) {
-            Bitboard targets = enemy_men & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
-            for (; targets; targets &= targets - 1) add_sq64(list, sq, lowest_sq64(targets));
-            continue;
-        }
-        Bitboard reached = 0;
-        if (code & BISHOP) reached |= bishop_attack_bits(sq, occupied);
-        if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
-        const Bitboard targets = reached & enemy_men;
-        if (!targets) continue;
-        // One capture at most per line, taken in the man's delta order.
-        for (const int* d = delta_list[code]; *d; d++) {
-            const Bitboard t = targets & ray_bits[ray_index[*d]][sq];
-            if (t) add_sq64(list, sq, lowest_sq64(t));
-        }
-    }
+    add_piece_moves<true>(list, pos, pos.colour_set[side ^ 1]);
     int push = pawn_push[side];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
@@ -200,18 +193,7 @@ void gen_captures(MoveList& list, const Position& pos) {
 void gen_quiet_moves(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
-    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
-        int from = *p;
-        int code = board[from];
-        const int* d = delta_list[code];
-        if (code & (KNIGHT | KING)) {
-            for (; *d; d++)
-                if (board[from + *d] == EMPTY) add(list, from, from + *d);
-        } else {
-            for (; *d; d++)
-                for (int to = from + *d; board[to] == EMPTY; to += *d) add(list, from, to);
-        }
-    }
+    add_piece_moves<false>(list, pos, ~(pos.colour_set[WHITE] | pos.colour_set[BLACK]));
     int push = pawn_push[side];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;

@@ -181,6 +181,20 @@ std::vector<Move> walked_moves(const Position& pos, WalkedKind kind) {
     return moves;
 }
 
+// Pinned by walking: nothing between the man and its king, and beyond it
+// an enemy slider that moves along that line.
+bool walked_pinned(const Position& pos, int s, int colour) {
+    const int king = pos.piece_list[colour][0];
+    const int d = line_step[king - s];
+    if (d == 0) return false;
+    int t = s + d;
+    while (pos.square[t] == EMPTY) t += d;
+    if (t != king) return false;
+    t = s - d;
+    while (pos.square[t] == EMPTY) t -= d;
+    return (pos.square[t] & colour_bit(colour ^ 1)) && (pos.square[t] & slider_bits_by_step[d]);
+}
+
 std::vector<Move> in_order(const MoveList& list) {
     return std::vector<Move>(list.move, list.move + list.count);
 }
@@ -193,6 +207,15 @@ void check_node(Position& pos, const std::string& where) {
     int own = pos.turn;
     bool in_check = is_attacked(pos, pos.piece_list[own][0], own ^ 1);
     ASSERT_EQ(checks.checker_count > 0, in_check) << where;
+    for (int c = WHITE; c <= BLACK; c++) {
+        const uint64_t pinned = pinned_set(pos, c);
+        for (int i = 0; i < 64; i++) {
+            const int s = sq64_to_square[i];
+            const bool own = (pos.square[s] & colour_bit(c)) != 0;
+            if (own) EXPECT_EQ(is_pinned(pos, s, c), walked_pinned(pos, s, c)) << where << " " << s;
+            EXPECT_EQ(((pinned >> i) & 1) != 0, own && walked_pinned(pos, s, c)) << where << " " << s;
+        }
+    }
 
     // Pseudo-legal moves without castling: the parts of gen_all_moves.
     MoveList parts;

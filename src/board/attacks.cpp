@@ -38,6 +38,25 @@ bool is_pinned(const Position& pos, int s, int colour) {
     return (code & colour_bit(colour ^ 1)) && (code & slider_bits_by_step[d]);
 }
 
+uint64_t pinned_set(const Position& pos, int colour) {
+    const int king = pos.piece_list[colour][0];
+    const int sq = square_to_sq64[king];
+    const Bitboard occupied = occupied_set(pos);
+    const uint64_t* kinds = pos.kind_set + (colour ^ 1);
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    // Enemy sliders on a line of their kind through the king, the board empty.
+    Bitboard snipers = (bishop_attack_bits(sq, 0) & (kinds[KIND_WHITE_BISHOP] | queens)) |
+                       (rook_attack_bits(sq, 0) & (kinds[KIND_WHITE_ROOK] | queens));
+    Bitboard pinned = 0;
+    for (; snipers; snipers &= snipers - 1) {
+        const int s = lowest_sq64(snipers);
+        const int dir = ray_index[line_step[sq64_to_square[s] - king]];
+        const Bitboard between = ray_bits[dir][sq] & ~ray_bits[dir][s] & ~sq64_bit(s) & occupied;
+        if (between && !(between & (between - 1))) pinned |= between & pos.colour_set[colour];
+    }
+    return pinned;
+}
+
 void compute_check_info(CheckInfo& info, const Position& pos) {
     int own = pos.turn;
     int enemy = own ^ 1;

@@ -17,6 +17,8 @@ struct CheckInfo {
 bool is_attacked(const Position& pos, int square, int colour);
 // Whether the man of colour on square shields its king from an enemy slider.
 bool is_pinned(const Position& pos, int square, int colour);
+// The sq64 set of the men of colour for which is_pinned holds.
+uint64_t pinned_set(const Position& pos, int colour);
 void compute_check_info(CheckInfo& info, const Position& pos);
 // Whether the own king is safe after a pseudo-legal move. In check, only
 // moves of gen_evasions may be passed: a king step straight away from a

@@ -374,13 +374,12 @@ void gen_legal_moves(MoveList& list, const Position& pos) {
     filter_legal(list, pos);
 }
 
-// The same test as is_legal, with the pin test made once per man: the
-// generators list the moves of one man together.
+// The same test as is_legal, with the pins found once for the whole list.
 void filter_legal(MoveList& list, const Position& pos) {
     int side = pos.turn;
     int king = pos.piece_list[side][0];
-    int last_from = -1;
-    bool pinned = false;
+    bool pins_known = false;
+    Bitboard pinned = 0;
     int kept = 0;
     for (int i = 0; i < list.count; i++) {
         Move m = list.move[i];
@@ -392,11 +391,11 @@ void filter_legal(MoveList& list, const Position& pos) {
         } else if (from == king) {
             legal = !is_attacked(pos, to, side ^ 1);
         } else {
-            if (from != last_from) {
-                last_from = from;
-                pinned = is_pinned(pos, from, side);
+            if (!pins_known) {
+                pinned = pinned_set(pos, side);
+                pins_known = true;
             }
-            legal = !pinned || line_step[king - to] == line_step[king - from];
+            legal = !(pinned & sq64_bit((m >> 6) & 63)) || line_step[king - to] == line_step[king - from];
         }
         if (!legal) continue;
         list.move[kept] = list.move[i];

@@ -212,7 +212,9 @@ void check_node(Position& pos, const std::string& where) {
         for (int i = 0; i < 64; i++) {
             const int s = sq64_to_square[i];
             const bool own = (pos.square[s] & colour_bit(c)) != 0;
-            if (own) EXPECT_EQ(is_pinned(pos, s, c), walked_pinned(pos, s, c)) << where << " " << s;
+            if (own) {
+                EXPECT_EQ(is_pinned(pos, s, c), walked_pinned(pos, s, c)) << where << " " << s;
+            }
             EXPECT_EQ(((pinned >> i) & 1) != 0, own && walked_pinned(pos, s, c)) << where << " " << s;
         }
     }

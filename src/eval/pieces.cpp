@@ -90,14 +90,13 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
 void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op,
                  int& eg) {
     int o[2] = {0, 0}, e[2] = {0, 0};
+    const Bitboard occupied = pos.colour_set[0] | pos.colour_set[1];
 
     for (int c = 0; c < 2; c++) {
         const int enemy = c ^ 1;
         const int flip = c == 0 ? 0 : 15;
-        const int forward = c == 0 ? 16 : -16;
-        const int own_pawn = c == 0 ? WHITE_PAWN : BLACK_PAWN;
+        const uint64_t* kinds = pos.kind_set + c;  // kind12 of c's men are even + c
         const int* tv = mobility_target_value[c];
-        const Bitboard occupied = pos.colour_set[0] | pos.colour_set[1];
         MobilityValues mv;
         mv.empty = ~occupied;
         mv.own = pos.colour_set[c];
@@ -105,93 +104,84 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         mv.empty_value = tv[EMPTY];
         mv.own_value = tv[pawn_code[c]];
         mv.enemy_value = tv[pawn_code[enemy]];
-        // A square an enemy pawn guards is no use to a knight.
-        const Bitboard knight_squares =
-            ~pawn_attack_set(pos.kind_set[enemy == WHITE ? KIND_WHITE_PAWN : KIND_BLACK_PAWN], enemy);
         const int enemy_king = pos.piece_list[enemy][0];
         const int ek_file = enemy_king & 15;
         const bool seventh_open = (pawns.second_rank[enemy] & 1) != 0 || ((enemy_king >> 4) ^ flip) == 11;
-        int n = 0, k = 0;
+        int oc = 0, ec = 0;
 
-        for (int i = 1; i < pos.piece_list_size[c]; i++) {
-            const int s = pos.piece_list[c][i];
-            const int code = pos.square[s];
-            const int rel_row = (s >> 4) ^ flip;
-            const int file = s & 15;
-            const int sq = square_to_sq64[s];
+        // Knights. A square an enemy pawn guards is no use to a knight; an
+        // own pawn diagonally behind supports an outpost.
+        const Bitboard own_pawns = kinds[KIND_WHITE_PAWN];
+        const Bitboard knight_squares = ~pawn_attack_set(pos.kind_set[KIND_WHITE_PAWN + enemy], enemy);
+        for (Bitboard b = kinds[KIND_WHITE_KNIGHT]; b; b &= b - 1) {
+            const int sq = lowest_sq64(b);
+            const int m = mv.of(knight_attack_bits[sq] & knight_squares) - params.knight_mobility_unit;
+            const int supporters = popcount64(pawn_attack_set(sq64_bit(sq), enemy) & own_pawns);
+            ec += m * params.knight_mobility_endgame;
+            oc += m * params.knight_mobility_opening + knight_outpost[sq ^ (c == 0 ? 0 : 56)] * supporters;
+        }
 
-            if (code & 16) {  // knight
-                const Bitboard reached = knight_attack_bits[sq] & knight_squares;
-                const int m = mv.of(reached) - params.knight_mobility_unit;
-                e[c] += m * params.knight_mobility_endgame;
-                int supporters =
-                    (pos.square[s - forward - 1] == own_pawn) + (pos.square[s - forward + 1] == own_pawn);
-                o[c] +=
-                    m * params.knight_mobility_opening + knight_outpost[sq ^ (c == 0 ? 0 : 56)] * supporters;
-                if (rel_row >= 8) {
-                    n++;
-                    k++;
-                }
-            } else if ((code & 96) == 32) {  // bishop
-                const int m = mv.of(bishop_attack_bits(sq, occupied)) - params.bishop_mobility_unit;
-                o[c] += m * params.bishop_mobility_opening;
-                e[c] += m * params.bishop_mobility_endgame;
-                if (rel_row >= 8) {
-                    n++;
-                    k++;
-                }
-            } else if ((code & 96) == 64) {  // rook
-                const int m = mv.of(rook_attack_bits(sq, occupied)) - params.rook_mobility_unit;
-                o[c] += m * params.rook_mobility_opening;
-                e[c] += m * params.rook_mobility_endgame;
-                if (params.use_rook_open_file) {
-                    o[c] -= params.rook_open_file_bonus_opening / 2;
-                    e[c] -= params.rook_open_file_bonus_endgame / 2;
-                    if (pos.pawn_file[c][file] == 0) {
-                        o[c] += params.rook_semi_open_file_bonus_opening;
-                        e[c] += params.rook_semi_open_file_bonus_endgame;
-                        if (pos.pawn_file[enemy][file] == 0) {
-                            o[c] += params.rook_open_file_bonus_opening -
-                                    params.rook_semi_open_file_bonus_opening;
-                            e[c] += params.rook_open_file_bonus_endgame -
-                                    params.rook_semi_open_file_bonus_endgame;
-                        }
-                        if (material.side_flags[enemy] & MAT_ENEMY_QUEEN_ATTACK) {
-                            if (abs_int(file - ek_file) <= 1)
-                                o[c] += params.rook_semi_king_file_bonus_opening;
-                            if (file == ek_file)
-                                o[c] += params.rook_king_file_bonus_opening -
-                                        params.rook_semi_king_file_bonus_opening;
-                        }
+        for (Bitboard b = kinds[KIND_WHITE_BISHOP]; b; b &= b - 1) {
+            const int m = mv.of(bishop_attack_bits(lowest_sq64(b), occupied)) - params.bishop_mobility_unit;
+            oc += m * params.bishop_mobility_opening;
+            ec += m * params.bishop_mobility_endgame;
+        }
+
+        for (Bitboard b = kinds[KIND_WHITE_ROOK]; b; b &= b - 1) {
+            const int sq = lowest_sq64(b);
+            const int m = mv.of(rook_attack_bits(sq, occupied)) - params.rook_mobility_unit;
+            oc += m * params.rook_mobility_opening;
+            ec += m * params.rook_mobility_endgame;
+            const int file = (sq & 7) + 4;
+            if (params.use_rook_open_file) {
+                oc -= params.rook_open_file_bonus_opening / 2;
+                ec -= params.rook_open_file_bonus_endgame / 2;
+                if (pos.pawn_file[c][file] == 0) {
+                    oc += params.rook_semi_open_file_bonus_opening;
+                    ec += params.rook_semi_open_file_bonus_endgame;
+                    if (pos.pawn_file[enemy][file] == 0) {
+                        oc += params.rook_open_file_bonus_opening - params.rook_semi_open_file_bonus_opening;
+                        ec += params.rook_open_file_bonus_endgame - params.rook_semi_open_file_bonus_endgame;
+                    }
+                    if (material.side_flags[enemy] & MAT_ENEMY_QUEEN_ATTACK) {
+                        if (abs_int(file - ek_file) <= 1) oc += params.rook_semi_king_file_bonus_opening;
+                        if (file == ek_file)
+                            oc += params.rook_king_file_bonus_opening -
+                                  params.rook_semi_king_file_bonus_opening;
                     }
                 }
-                if (rel_row == 10 && seventh_open) {
-                    o[c] += params.rook_7th_rank_bonus_opening;
-                    e[c] += params.rook_7th_rank_bonus_endgame;
-                }
-                if (rel_row >= 8) {
-                    n++;
-                    k += 2;
-                }
-            } else if ((code & 96) == 96) {  // queen
-                const int m = mv.of(rook_attack_bits(sq, occupied) | bishop_attack_bits(sq, occupied)) -
-                              params.queen_mobility_unit;
-                o[c] += m * params.queen_mobility_opening;
-                e[c] += m * params.queen_mobility_endgame;
-                const int tropism = 10 - abs_int(file - ek_file) - abs_int((s >> 4) - (enemy_king >> 4));
-                o[c] += tropism;
-                e[c] += tropism;
-                if (rel_row == 10 && seventh_open) {
-                    o[c] += params.queen_7th_rank_opening;
-                    e[c] += params.queen_7th_rank_endgame;
-                }
-                if (rel_row >= 8) {
-                    n++;
-                    k += 4;
-                }
+            }
+            if (((sq >> 3) + 4) == (10 ^ flip) && seventh_open) {
+                oc += params.rook_7th_rank_bonus_opening;
+                ec += params.rook_7th_rank_bonus_endgame;
             }
         }
-        o[c] += k * enemy_half_factor[n > 15 ? 15 : n];
+
+        for (Bitboard b = kinds[KIND_WHITE_QUEEN]; b; b &= b - 1) {
+            const int sq = lowest_sq64(b);
+            const int m = mv.of(rook_attack_bits(sq, occupied) | bishop_attack_bits(sq, occupied)) -
+                          params.queen_mobility_unit;
+            oc += m * params.queen_mobility_opening;
+            ec += m * params.queen_mobility_endgame;
+            const int tropism =
+                10 - abs_int((sq & 7) + 4 - ek_file) - abs_int((sq >> 3) + 4 - (enemy_king >> 4));
+            oc += tropism;
+            ec += tropism;
+            if (((sq >> 3) + 4) == (10 ^ flip) && seventh_open) {
+                oc += params.queen_7th_rank_opening;
+                ec += params.queen_7th_rank_endgame;
+            }
+        }
+
+        // Pieces in the enemy half: each counts, a rook twice and a queen four times.
+        const Bitboard half = c == 0 ? 0xFFFFFFFF00000000ULL : 0x00000000FFFFFFFFULL;
+        const int minors = popcount64((kinds[KIND_WHITE_KNIGHT] | kinds[KIND_WHITE_BISHOP]) & half);
+        const int rooks = popcount64(kinds[KIND_WHITE_ROOK] & half);
+        const int queens = popcount64(kinds[KIND_WHITE_QUEEN] & half);
+        const int n = minors + rooks + queens;
+        oc += (minors + 2 * rooks + 4 * queens) * enemy_half_factor[n > 15 ? 15 : n];
+        o[c] = oc;
+        e[c] = ec;
     }
 
     op += (o[0] - o[1]) * params.piece_mobility_weight / 256;

@@ -160,6 +160,51 @@ TEST_F(Terms, MobilityMatchesTheWalks) {
     mobility_init();
 }
 
+// The king attack by walking: an enemy piece counts when one of the lines
+// of its approach list reaches, up to the first man, a square at distance
+// 2 or less from the king (a knight: when a listed jump stays on the board).
+int walked_king_attack(const Position& pos, int c) {
+    static const int factor[16] = {0,   0,   128, 192, 224, 240, 248, 252,
+                                   254, 255, 256, 256, 256, 256, 256, 256};
+    const int k = pos.piece_list[c][0];
+    int w = 0, n = 0;
+    for (int i = 1; i < pos.piece_list_size[c ^ 1]; i++) {
+        const int x = pos.piece_list[c ^ 1][i];
+        const int type = approach_type[pos.square[x]];
+        bool hit = false;
+        for (const int8_t* e = approach_list[type][k - x]; *e && !hit; e++) {
+            if (type == 0) {
+                hit = is_on_board(x + *e);
+                continue;
+            }
+            for (int y = x + line_step[*e];; y += line_step[*e]) {
+                if (is_on_board(y) && distance[k - y] <= 2) hit = true;
+                if (hit || pos.square[y] != EMPTY) break;
+            }
+        }
+        if (hit) {
+            w += king_attack_weight[pos.square[x]];
+            n++;
+        }
+    }
+    return w * 20 * factor[n > 15 ? 15 : n] / 256;
+}
+
+TEST_F(Terms, KingAttackMatchesTheWalks) {
+    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    const std::vector<std::string> fens = eval_test::read_positions();
+    ASSERT_FALSE(fens.empty());
+    params.use_pawn_shelter = false;
+    for (const std::string& fen : fens) {
+        const Position& pos = load(fen);
+        const MaterialEntry m = material_compute(pos);
+        int s[2] = {0, 0};
+        for (int c = WHITE; c <= BLACK; c++)
+            if (m.side_flags[c] & MAT_ENEMY_QUEEN_ATTACK) s[c] = -walked_king_attack(pos, c);
+        EXPECT_EQ(king(fen.c_str()).op, s[0] - s[1]) << fen;
+    }
+}
+
 TEST_F(Terms, KingShelter) {
     struct Case {
         const char* what;

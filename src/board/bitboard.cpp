@@ -4,6 +4,8 @@ Bitboard knight_attack_bits[64];
 Bitboard king_attack_bits[64];
 Bitboard ray_bits[8][64];
 StepTable<int8_t> ray_index;
+Bitboard king_zone_bits[64];
+Bitboard knight_approach_bits[64];
 SliderMagic rook_magic[64];
 SliderMagic bishop_magic[64];
 bool cpu_has_popcount = false;
@@ -115,6 +117,16 @@ void init_bitboards() {
             ray_bits[dir][i] = 0;
             for (int t = s + queen_deltas[dir]; is_on_board(t); t += queen_deltas[dir])
                 ray_bits[dir][i] |= square_bit(t);
+        }
+    }
+    for (int k = 0; k < 64; k++) {
+        const int king = sq64_to_square[k];
+        king_zone_bits[k] = knight_approach_bits[k] = 0;
+        for (int x = 0; x < 64; x++) {
+            const int s = sq64_to_square[x];
+            if (distance[king - s] <= 2) king_zone_bits[k] |= sq64_bit(x);
+            for (const int8_t* e = approach_list[0][king - s]; *e; e++)
+                if (is_on_board(s + *e)) knight_approach_bits[k] |= sq64_bit(x);
         }
     }
     init_magics(rook_magic, ROOK_MAGICS, rook_table, rook_deltas);

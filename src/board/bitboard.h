@@ -60,6 +60,12 @@ extern Bitboard ray_bits[8][64];
 // Index in queen_deltas of a unit step; -1 for other steps.
 extern StepTable<int8_t> ray_index;
 
+// Squares at king distance 2 or less from a square, the square included.
+extern Bitboard king_zone_bits[64];
+// For a king on sq64: the squares from which a knight's approach list
+// (approach_list[0]) holds a jump that stays on the board.
+extern Bitboard knight_approach_bits[64];
+
 struct SliderMagic {
     Bitboard mask;  // squares whose men can stop a line, the edges left out
     Bitboard magic;

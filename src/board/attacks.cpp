@@ -1,21 +1,5 @@
 #include "board/attacks.h"
 
-#include "board/bitboard.h"
-
-// Whether a man of colour attacks the square sq64 with the men of occupied
-// in the way; pawns are the pawns of colour that count.
-static inline bool attacked_with(const Position& pos, int sq64, int colour, Bitboard occupied,
-                                 Bitboard pawns) {
-    const uint64_t* kinds = pos.kind_set + colour;  // kind12 of colour's men are even + colour
-    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
-    // A pawn of colour attacks s from where a pawn of the other colour on s would attack.
-    return (pawn_attack_set(sq64_bit(sq64), colour ^ 1) & pawns) ||
-           (knight_attack_bits[sq64] & kinds[KIND_WHITE_KNIGHT]) ||
-           (king_attack_bits[sq64] & kinds[KIND_WHITE_KING]) ||
-           (bishop_attack_bits(sq64, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) ||
-           (rook_attack_bits(sq64, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
-}
-
 static inline Bitboard occupied_set(const Position& pos) {
     return pos.colour_set[WHITE] | pos.colour_set[BLACK];
 }

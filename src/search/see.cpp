@@ -1,5 +1,6 @@
 #include "search/see.h"
 
+#include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/geometry.h"
 #include "board/move.h"
@@ -23,6 +24,7 @@ struct Exchange {
     int target;
     bool promotion_rank;  // a pawn capturing here becomes a queen
     AttackerList list[2];
+    Bitboard diagonal, straight;  // what the lines from the target reach first
 };
 
 inline int colour_of(int code) { return (code & 3) - 1; }
@@ -69,13 +71,12 @@ void collect(Exchange& x, int colour) {
     if (b.square[t - push - 1] == pawn) add_attacker(x, t - push - 1);
     if (b.square[t - push + 1] == pawn) add_attacker(x, t - push + 1);
     const uint64_t* kinds = b.kind_set;
-    const Bitboard occupied = b.colour_set[0] | b.colour_set[1];
     const int sq = square_to_sq64[t];
     const Bitboard queens = kinds[KIND_WHITE_QUEEN + colour];
     Bitboard attackers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT + colour]) |
                          (king_attack_bits[sq] & kinds[KIND_WHITE_KING + colour]) |
-                         (bishop_attack_bits(sq, occupied) & (kinds[KIND_WHITE_BISHOP + colour] | queens)) |
-                         (rook_attack_bits(sq, occupied) & (kinds[KIND_WHITE_ROOK + colour] | queens));
+                         (x.diagonal & (kinds[KIND_WHITE_BISHOP + colour] | queens)) |
+                         (x.straight & (kinds[KIND_WHITE_ROOK + colour] | queens));
     // In piece-list order, which decides the order among men of one kind:
     // by the men's list indices.
     int found[32], n = 0;
@@ -121,18 +122,31 @@ int see_move(Move move, const Position& board) {
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 
-    Exchange x{board, to, (to >> 4) == 4 || (to >> 4) == 11, {}};
+    int g = piece_value[board.square[to]];
+    if (promotion) g += v - 100;
+    if (en_passant) g += 100;
+
+    // Whatever the exchange brings in later, the other side takes part only
+    // with men that reach the target once the mover (and a pawn taken en
+    // passant) has left. With none, the gain stands.
+    Bitboard occupied = (board.colour_set[WHITE] | board.colour_set[BLACK]) ^ square_bit(from);
+    if (en_passant) occupied ^= square_bit(to - (us == 0 ? 16 : -16));
+    if (!attacked_with(board, square_to_sq64[to], them, occupied, board.kind_set[KIND_WHITE_PAWN + them]))
+        return g;
+
+    const Bitboard board_men = board.colour_set[WHITE] | board.colour_set[BLACK];
+    Exchange x{board,
+               to,
+               (to >> 4) == 4 || (to >> 4) == 11,
+               {},
+               bishop_attack_bits(square_to_sq64[to], board_men),
+               rook_attack_bits(square_to_sq64[to], board_men)};
 
     // Step 2
     xray(x, from);
 
     // Step 3
-    int g = piece_value[board.square[to]];
-    if (promotion) g += v - 100;
-    if (en_passant) {
-        g += 100;
-        xray(x, to - (us == 0 ? 16 : -16));
-    }
+    if (en_passant) xray(x, to - (us == 0 ? 16 : -16));
 
     // Steps 4 to 6
     collect(x, them);

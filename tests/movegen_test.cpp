@@ -195,6 +195,64 @@ bool walked_pinned(const Position& pos, int s, int colour) {
     return (pos.square[t] & colour_bit(colour ^ 1)) && (pos.square[t] & slider_bits_by_step[d]);
 }
 
+// The quiet checks in generation order, by walking: discovered checks by
+// the men that shield the king from an own slider, then direct checks by
+// the other pieces, then pawn pushes onto the two pawn-check squares.
+std::vector<Move> walked_quiet_checks(const Position& pos) {
+    std::vector<Move> moves;
+    const int side = pos.turn, own = colour_bit(side), push = pawn_push[side];
+    const int k = pos.piece_list[side ^ 1][0];
+    auto first_man = [&](int s, int step) {
+        for (s += step; pos.square[s] == EMPTY; s += step) {
+        }
+        return s;
+    };
+    std::vector<int> shields;
+    for (int i = 1; i < pos.piece_list_size[side]; i++) {
+        const int s = pos.piece_list[side][i], code = pos.square[s];
+        if (!(code & (BISHOP | ROOK)) || !(code & attack_mask[k - s])) continue;
+        const int t = first_man(s, line_step[k - s]);
+        if ((pos.square[t] & own) && first_man(t, line_step[k - s]) == k) shields.push_back(t);
+    }
+    for (int c : shields) {
+        const int code = pos.square[c], line = line_step[c - k];
+        if (code & PAWN_BITS) {
+            const int row = row_of(c) ^ rank_flip[side];
+            if (row != 10 && pos.square[c + push] == EMPTY && line_step[c + push - k] != line) {
+                moves.push_back(make_move_code(c, c + push));
+                if (row == 5 && pos.square[c + 2 * push] == EMPTY)
+                    moves.push_back(make_move_code(c, c + 2 * push));
+            }
+            continue;
+        }
+        for (const int* d = delta_list[code]; *d; d++)
+            for (int t = c + *d; pos.square[t] == EMPTY; t += *d) {
+                if ((code & (BISHOP | ROOK)) || line_step[t - k] != line)
+                    moves.push_back(make_move_code(c, t));
+                if (!(code & (BISHOP | ROOK))) break;
+            }
+    }
+    for (int i = 1; i < pos.piece_list_size[side]; i++) {
+        const int s = pos.piece_list[side][i], code = pos.square[s];
+        if (std::find(shields.begin(), shields.end(), s) != shields.end()) continue;
+        for (const int* d = delta_list[code]; *d; d++)
+            for (int t = s + *d; pos.square[t] == EMPTY; t += *d) {
+                if ((code & attack_mask[k - t]) && ((code & KNIGHT) || first_man(t, move_step[k - t]) == k))
+                    moves.push_back(make_move_code(s, t));
+                if (code & KNIGHT) break;
+            }
+    }
+    for (int t : {k - push + 1, k - push - 1}) {
+        if (pos.square[t] != EMPTY) continue;
+        if (pos.square[t - push] == pawn_code[side])
+            moves.push_back(make_move_code(t - push, t));
+        else if (pos.square[t - push] == EMPTY && pos.square[t - 2 * push] == pawn_code[side] &&
+                 (row_of(t - 2 * push) ^ rank_flip[side]) == 5)
+            moves.push_back(make_move_code(t - 2 * push, t));
+    }
+    return moves;
+}
+
 std::vector<Move> in_order(const MoveList& list) {
     return std::vector<Move>(list.move, list.move + list.count);
 }
@@ -253,6 +311,7 @@ void check_node(Position& pos, const std::string& where) {
         MoveList checks_list;
         checks_list.count = 0;
         gen_quiet_checks(checks_list, pos);
+        EXPECT_EQ(in_order(checks_list), walked_quiet_checks(pos)) << where;
         MoveList quiet;
         quiet.count = 0;
         gen_quiet_moves(quiet, pos);

@@ -84,15 +84,6 @@ inline bool reaches(const Position& pos, int from, int s) {
     return t == s;
 }
 
-// Whether the walk from t toward k meets no man before k; k - t must be a
-// queen line or a knight jump.
-inline bool free_to(const Position& pos, int t, int k) {
-    int step = move_step[k - t];
-    int u = t + step;
-    while (u != k && pos.square[u] == EMPTY) u += step;
-    return u == k;
-}
-
 // Collects the moves of gen_evasions; with stop set, the first move ends
 // the generation instead.
 struct EvasionSink {
@@ -216,25 +207,23 @@ void gen_ep_captures(MoveList& list, const Position& pos, int ep) {
 void gen_quiet_checks(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
-    int own = colour_bit(side);
     int push = pawn_push[side];
     int k = pos.piece_list[side ^ 1][0];
 
     // Own men that shield the enemy king from an own slider, in the order
     // found; at most one per line through the king.
+    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    const int k64 = square_to_sq64[k];
     int candidates[9];
     int n = 0;
     for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
         int s = *p;
         int code = board[s];
         if (!is_slider(code) || !(code & attack_mask[k - s])) continue;
-        int step = line_step[k - s];
-        int t = s + step;
-        while (board[t] == EMPTY) t += step;
-        if (!(board[t] & own)) continue;
-        int u = t + step;
-        while (board[u] == EMPTY) u += step;
-        if (u == k && n < 8) candidates[n++] = t;
+        const int dir = ray_index[line_step[k - s]];
+        const int t = first_on_ray(square_to_sq64[s], dir, occupied);
+        if (t < 0 || !(pos.colour_set[side] & sq64_bit(t))) continue;
+        if (first_on_ray(t, dir, occupied) == k64 && n < 8) candidates[n++] = sq64_to_square[t];
     }
     candidates[n] = 0;
 
@@ -260,22 +249,43 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         }
     }
 
+    // Direct checks: the empty squares from which the piece would reach the
+    // king are those the king's own lines (or jumps) reach first.
+    const Bitboard empty = ~occupied;
+    const Bitboard diagonal_checks = bishop_attack_bits(k64, occupied) & empty;
+    const Bitboard straight_checks = rook_attack_bits(k64, occupied) & empty;
+    const Bitboard knight_checks = knight_attack_bits[k64] & empty;
     for (const int32_t* p = pos.piece_list[side] + 1; *p && !full(list); p++) {
         int s = *p;
         bool candidate = false;
         for (int i = 0; i < n; i++)
             if (candidates[i] == s) candidate = true;
         if (candidate) continue;
-        int code = board[s];
-        const int* d = delta_list[code];
-        if (is_slider(code)) {
-            for (; *d; d++)
-                for (int t = s + *d; board[t] == EMPTY; t += *d)
-                    if ((code & attack_mask[k - t]) && free_to(pos, t, k)) add(list, s, t);
-        } else {
-            for (; *d; d++) {
-                int t = s + *d;
-                if (board[t] == EMPTY && (code & attack_mask[k - t])) add(list, s, t);
+        const int code = board[s];
+        const int sq = square_to_sq64[s];
+        if (code & KNIGHT) {
+            for (Bitboard t = knight_attack_bits[sq] & knight_checks; t; t &= t - 1)
+                add_sq64(list, sq, lowest_sq64(t));
+            continue;
+        }
+        Bitboard reached = 0, checks = 0;
+        if (code & BISHOP) {
+            reached |= bishop_attack_bits(sq, occupied);
+            checks |= diagonal_checks;
+        }
+        if (code & ROOK) {
+            reached |= rook_attack_bits(sq, occupied);
+            checks |= straight_checks;
+        }
+        const Bitboard targets = reached & checks;
+        if (!targets) continue;
+        // Per direction in delta order, outward.
+        for (const int* d = delta_list[code]; *d; d++) {
+            Bitboard t = targets & ray_bits[ray_index[*d]][sq];
+            if (*d > 0) {
+                for (; t; t &= t - 1) add_sq64(list, sq, lowest_sq64(t));
+            } else {
+                for (; t; t ^= sq64_bit(highest_sq64(t))) add_sq64(list, sq, highest_sq64(t));
             }
         }
     }

@@ -37,6 +37,9 @@ struct MobilityValues {
     }
 };
 
+// The sq64 bit of a mailbox square, at compile time.
+constexpr Bitboard bit_of(int square) { return Bitboard(1) << ((square >> 4) * 8 + (square & 15) - 36); }
+
 }  // namespace
 
 void eval_patterns(const Position& pos, int& op, int& eg) {
@@ -44,44 +47,62 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
     const int t = params.trapped_bishop;
     int v = 0;  // both halves
     int o = 0;  // opening only
+    // Each group of patterns needs its bishop or king on one of a few
+    // squares; most positions have none there.
+    const Bitboard white_bishops = pos.kind_set[KIND_WHITE_BISHOP];
+    const Bitboard black_bishops = pos.kind_set[KIND_BLACK_BISHOP];
 
-    if ((b[SQ_A7] == WHITE_BISHOP && b[SQ_B6] == BLACK_PAWN) ||
-        (b[SQ_B8] == WHITE_BISHOP && b[SQ_C7] == BLACK_PAWN))
-        v -= t;
-    if ((b[SQ_H7] == WHITE_BISHOP && b[SQ_G6] == BLACK_PAWN) ||
-        (b[SQ_G8] == WHITE_BISHOP && b[SQ_F7] == BLACK_PAWN))
-        v -= t;
-    if ((b[SQ_A2] == BLACK_BISHOP && b[SQ_B3] == WHITE_PAWN) ||
-        (b[SQ_B1] == BLACK_BISHOP && b[SQ_C2] == WHITE_PAWN))
-        v += t;
-    if ((b[SQ_H2] == BLACK_BISHOP && b[SQ_G3] == WHITE_PAWN) ||
-        (b[SQ_G1] == BLACK_BISHOP && b[SQ_F2] == WHITE_PAWN))
-        v += t;
-    if (b[SQ_A6] == WHITE_BISHOP && b[SQ_B5] == BLACK_PAWN) v -= t / 2;
-    if (b[SQ_H6] == WHITE_BISHOP && b[SQ_G5] == BLACK_PAWN) v -= t / 2;
-    if (b[SQ_A3] == BLACK_BISHOP && b[SQ_B4] == WHITE_PAWN) v += t / 2;
-    if (b[SQ_H3] == BLACK_BISHOP && b[SQ_G4] == WHITE_PAWN) v += t / 2;
+    if (white_bishops &
+        (bit_of(SQ_A7) | bit_of(SQ_B8) | bit_of(SQ_H7) | bit_of(SQ_G8) | bit_of(SQ_A6) | bit_of(SQ_H6))) {
+        if ((b[SQ_A7] == WHITE_BISHOP && b[SQ_B6] == BLACK_PAWN) ||
+            (b[SQ_B8] == WHITE_BISHOP && b[SQ_C7] == BLACK_PAWN))
+            v -= t;
+        if ((b[SQ_H7] == WHITE_BISHOP && b[SQ_G6] == BLACK_PAWN) ||
+            (b[SQ_G8] == WHITE_BISHOP && b[SQ_F7] == BLACK_PAWN))
+            v -= t;
+        if (b[SQ_A6] == WHITE_BISHOP && b[SQ_B5] == BLACK_PAWN) v -= t / 2;
+        if (b[SQ_H6] == WHITE_BISHOP && b[SQ_G5] == BLACK_PAWN) v -= t / 2;
+    }
+    if (black_bishops &
+        (bit_of(SQ_A2) | bit_of(SQ_B1) | bit_of(SQ_H2) | bit_of(SQ_G1) | bit_of(SQ_A3) | bit_of(SQ_H3))) {
+        if ((b[SQ_A2] == BLACK_BISHOP && b[SQ_B3] == WHITE_PAWN) ||
+            (b[SQ_B1] == BLACK_BISHOP && b[SQ_C2] == WHITE_PAWN))
+            v += t;
+        if ((b[SQ_H2] == BLACK_BISHOP && b[SQ_G3] == WHITE_PAWN) ||
+            (b[SQ_G1] == BLACK_BISHOP && b[SQ_F2] == WHITE_PAWN))
+            v += t;
+        if (b[SQ_A3] == BLACK_BISHOP && b[SQ_B4] == WHITE_PAWN) v += t / 2;
+        if (b[SQ_H3] == BLACK_BISHOP && b[SQ_G4] == WHITE_PAWN) v += t / 2;
+    }
 
     // A bishop shut in behind its own centre pawn that cannot advance.
-    if (b[SQ_D2] == WHITE_PAWN && b[SQ_D3] != 0 && b[SQ_C1] == WHITE_BISHOP) o -= params.blocked_bishop;
-    if (b[SQ_E2] == WHITE_PAWN && b[SQ_E3] != 0 && b[SQ_F1] == WHITE_BISHOP) o -= params.blocked_bishop;
-    if (b[SQ_D7] == BLACK_PAWN && b[SQ_D6] != 0 && b[SQ_C8] == BLACK_BISHOP) o += params.blocked_bishop;
-    if (b[SQ_E7] == BLACK_PAWN && b[SQ_E6] != 0 && b[SQ_F8] == BLACK_BISHOP) o += params.blocked_bishop;
+    if (white_bishops & (bit_of(SQ_C1) | bit_of(SQ_F1))) {
+        if (b[SQ_D2] == WHITE_PAWN && b[SQ_D3] != 0 && b[SQ_C1] == WHITE_BISHOP) o -= params.blocked_bishop;
+        if (b[SQ_E2] == WHITE_PAWN && b[SQ_E3] != 0 && b[SQ_F1] == WHITE_BISHOP) o -= params.blocked_bishop;
+    }
+    if (black_bishops & (bit_of(SQ_C8) | bit_of(SQ_F8))) {
+        if (b[SQ_D7] == BLACK_PAWN && b[SQ_D6] != 0 && b[SQ_C8] == BLACK_BISHOP) o += params.blocked_bishop;
+        if (b[SQ_E7] == BLACK_PAWN && b[SQ_E6] != 0 && b[SQ_F8] == BLACK_BISHOP) o += params.blocked_bishop;
+    }
 
     // A rook shut in by its own king that has left the centre without castling.
     const int r = params.blocked_rook_penalty;
-    if ((b[SQ_C1] == WHITE_KING || b[SQ_B1] == WHITE_KING) &&
-        (b[SQ_A1] == WHITE_ROOK || b[SQ_A2] == WHITE_ROOK || b[SQ_B1] == WHITE_ROOK))
-        o -= r;
-    if ((b[SQ_F1] == WHITE_KING || b[SQ_G1] == WHITE_KING) &&
-        (b[SQ_H1] == WHITE_ROOK || b[SQ_H2] == WHITE_ROOK || b[SQ_G1] == WHITE_ROOK))
-        o -= r;
-    if ((b[SQ_C8] == BLACK_KING || b[SQ_B8] == BLACK_KING) &&
-        (b[SQ_A8] == BLACK_ROOK || b[SQ_A7] == BLACK_ROOK || b[SQ_B8] == BLACK_ROOK))
-        o += r;
-    if ((b[SQ_F8] == BLACK_KING || b[SQ_G8] == BLACK_KING) &&
-        (b[SQ_H8] == BLACK_ROOK || b[SQ_H7] == BLACK_ROOK || b[SQ_G8] == BLACK_ROOK))
-        o += r;
+    if (pos.kind_set[KIND_WHITE_KING] & (bit_of(SQ_B1) | bit_of(SQ_C1) | bit_of(SQ_F1) | bit_of(SQ_G1))) {
+        if ((b[SQ_C1] == WHITE_KING || b[SQ_B1] == WHITE_KING) &&
+            (b[SQ_A1] == WHITE_ROOK || b[SQ_A2] == WHITE_ROOK || b[SQ_B1] == WHITE_ROOK))
+            o -= r;
+        if ((b[SQ_F1] == WHITE_KING || b[SQ_G1] == WHITE_KING) &&
+            (b[SQ_H1] == WHITE_ROOK || b[SQ_H2] == WHITE_ROOK || b[SQ_G1] == WHITE_ROOK))
+            o -= r;
+    }
+    if (pos.kind_set[KIND_BLACK_KING] & (bit_of(SQ_B8) | bit_of(SQ_C8) | bit_of(SQ_F8) | bit_of(SQ_G8))) {
+        if ((b[SQ_C8] == BLACK_KING || b[SQ_B8] == BLACK_KING) &&
+            (b[SQ_A8] == BLACK_ROOK || b[SQ_A7] == BLACK_ROOK || b[SQ_B8] == BLACK_ROOK))
+            o += r;
+        if ((b[SQ_F8] == BLACK_KING || b[SQ_G8] == BLACK_KING) &&
+            (b[SQ_H8] == BLACK_ROOK || b[SQ_H7] == BLACK_ROOK || b[SQ_G8] == BLACK_ROOK))
+            o += r;
+    }
 
     op += v + o;
     eg += v;

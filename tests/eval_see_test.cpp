@@ -1,4 +1,6 @@
 // Static exchange values of hand-checked moves.
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "eval_support.h"
 #include "search/see.h"
 
@@ -54,6 +56,119 @@ TEST_F(See, EqualAttackersGoLastAddedFirst) {
     EXPECT_EQ(see_move(make_move_code(sq("e7"), sq("e8")), load(fen)), -100);  // queen c8 first
     EXPECT_EQ(see_move(make_move_code(sq("e2"), sq("e1")), load(eval_test::flip_fen(fen))),
               0);  // queen d2 first
+}
+
+// The exchange by walking the mailbox: attackers found by stepping along
+// every line, in list order, kept most valuable first with the last added
+// of equal men taken first; a slider behind a capturer joins when it leaves.
+struct WalkedExchange {
+    const Position& pos;
+    int target;
+    bool promotion_rank;
+    std::vector<int> list[2];
+
+    void add(int s) {
+        const int code = pos.square[s];
+        std::vector<int>& l = list[(code & 3) - 1];
+        size_t i = l.size();
+        while (i > 0 && pos.square[l[i - 1]] < code) i--;
+        l.insert(l.begin() + long(i), s);
+    }
+    void behind(int from) {
+        const int step = line_step[target - from];
+        if (step == 0) return;
+        int s = from - step;
+        while (pos.square[s] == EMPTY) s -= step;
+        if (pos.square[s] != EDGE && (pos.square[s] & slider_bits_by_step[step])) add(s);
+    }
+    void collect(int colour) {
+        const int pawn = pawn_code[colour], push = pawn_push[colour];
+        if (pos.square[target - push - 1] == pawn) add(target - push - 1);
+        if (pos.square[target - push + 1] == pawn) add(target - push + 1);
+        for (int i = 0; i < pos.piece_list_size[colour]; i++) {
+            const int s = pos.piece_list[colour][i];
+            if (!(pos.square[s] & attack_mask[target - s])) continue;
+            const int step = move_step[target - s];
+            int t = s + step;
+            while (t != target && pos.square[t] == EMPTY) t += step;
+            if (t == target) add(s);
+        }
+    }
+    int take(int colour) {
+        const int s = list[colour].back();
+        list[colour].pop_back();
+        behind(s);
+        return s;
+    }
+    int exchange(int side, int b) {
+        if (list[side].empty()) return 0;
+        const int s = take(side);
+        if (b == 10000) return 10000;
+        int e = piece_value[pos.square[s]];
+        if (e == 100 && promotion_rank) {
+            b += 900;
+            e = 1000;
+        }
+        const int rest = b - exchange(side ^ 1, e);
+        return rest > 0 ? rest : 0;
+    }
+};
+
+int walked_see(Move move, const Position& pos) {
+    const int from = move_from(move), to = move_to(move);
+    const int mover = is_promotion(move) ? promotion_code(move) : pos.square[from];
+    if (!(pos.square[from] & 3)) return 0;
+    const int us = (pos.square[from] & 3) - 1, them = us ^ 1;
+    const int v = piece_value[mover];
+    WalkedExchange x{pos, to, row_of(to) == 4 || row_of(to) == 11, {}};
+    x.behind(from);
+    int g = piece_value[pos.square[to]];
+    if (is_promotion(move)) g += v - 100;
+    if (is_en_passant(move)) {
+        g += 100;
+        x.behind(to - pawn_push[us]);
+    }
+    x.collect(them);
+    if (x.list[them].empty()) return g;
+    x.collect(us);
+    for (size_t i = 0; i < x.list[us].size(); i++)
+        if (x.list[us][i] == from) {
+            x.list[us].erase(x.list[us].begin() + long(i));
+            break;
+        }
+    const int a = x.take(them);
+    if (v == 10000) return g - 10000;
+    int b = v, e = piece_value[pos.square[a]];
+    if (e == 100 && x.promotion_rank) {
+        b = v + 900;
+        e = 1000;
+    }
+    const int rest = b - x.exchange(us, e);
+    return rest < 0 ? g : g - rest;
+}
+
+// Every move of the evaluation positions and of the positions one move
+// later, captures and quiet moves alike.
+TEST_F(See, MatchesTheWalkOverManyPositions) {
+    const std::vector<std::string> fens = eval_test::read_positions();
+    ASSERT_FALSE(fens.empty());
+    Position child;
+    for (const std::string& fen : fens) {
+        Position pos = load(fen);
+        MoveList list;
+        gen_legal_moves(list, pos);
+        for (int i = 0; i < list.count; i++) {
+            ASSERT_EQ(see_move(list.move[i], pos), walked_see(list.move[i], pos)) << fen << " " << i;
+            child = pos;
+            MoveUndo undo;
+            make_move(child, list.move[i], undo);
+            MoveList replies;
+            gen_legal_moves(replies, child);
+            for (int j = 0; j < replies.count; j++)
+                ASSERT_EQ(see_move(replies.move[j], child), walked_see(replies.move[j], child))
+                    << fen << " " << i << " " << j;
+        }
+    }
 }
 
 }  // namespace

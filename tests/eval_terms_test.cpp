@@ -103,6 +103,108 @@ TEST_F(Terms, KnightIgnoresSquaresGuardedByPawns) {
     EXPECT_EQ(p.op - black_knight.op, 8);
 }
 
+// Mobility by walking the mailbox: per man of one kind, the target value
+// of every square it reaches (a knight skips squares guarded by an enemy
+// pawn), White's men counted up and Black's down.
+int walked_mobility(const Position& pos, int kind_bits) {
+    int sum = 0;
+    for (int c = WHITE; c <= BLACK; c++)
+        for (int i = 1; i < pos.piece_list_size[c]; i++) {
+            const int s = pos.piece_list[c][i];
+            const int code = pos.square[s];
+            if ((code & (KNIGHT | QUEEN)) != kind_bits) continue;
+            const int* tv = mobility_target_value[c];
+            const int enemy_pawn = pawn_code[c ^ 1], forward = pawn_push[c];
+            int m = 0;
+            for (const int* d = delta_list[code]; *d; d++) {
+                if (code & KNIGHT) {
+                    const int x = s + *d;
+                    if (pos.square[x + forward - 1] != enemy_pawn &&
+                        pos.square[x + forward + 1] != enemy_pawn)
+                        m += tv[pos.square[x]];
+                    continue;
+                }
+                int y = s + *d;
+                for (; pos.square[y] == EMPTY; y += *d) m += tv[EMPTY];
+                m += tv[pos.square[y]];
+            }
+            sum += c == WHITE ? m : -m;
+        }
+    return sum;
+}
+
+// The piece terms are linear in the target values: switching them on moves
+// the opening half by the walked mobility when only one kind is weighted.
+TEST_F(Terms, MobilityMatchesTheWalks) {
+    const std::vector<std::string> fens = eval_test::read_positions();
+    ASSERT_FALSE(fens.empty());
+    params.piece_mobility_weight = 256;
+    params.knight_mobility_endgame = params.bishop_mobility_endgame = 0;
+    params.rook_mobility_endgame = params.queen_mobility_endgame = 0;
+    int* weights[4] = {&params.knight_mobility_opening, &params.bishop_mobility_opening,
+                       &params.rook_mobility_opening, &params.queen_mobility_opening};
+    const int kinds[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
+    for (int k = 0; k < 4; k++) {
+        for (int j = 0; j < 4; j++) *weights[j] = j == k ? 1 : 0;
+        for (const std::string& fen : fens) {
+            params.mobility_move = params.mobility_defense = params.mobility_attack = 0;
+            mobility_init();
+            const int without = pieces(fen.c_str()).op;
+            params.mobility_move = 3, params.mobility_defense = 5, params.mobility_attack = 11;
+            mobility_init();
+            const int with = pieces(fen.c_str()).op;
+            ASSERT_EQ(with - without, walked_mobility(load(fen), kinds[k])) << fen << " " << kinds[k];
+        }
+    }
+    reset_eval_params(params);
+    mobility_init();
+}
+
+// The king attack by walking: an enemy piece counts when one of the lines
+// of its approach list reaches, up to the first man, a square at distance
+// 2 or less from the king (a knight: when a listed jump stays on the board).
+int walked_king_attack(const Position& pos, int c) {
+    static const int factor[16] = {0,   0,   128, 192, 224, 240, 248, 252,
+                                   254, 255, 256, 256, 256, 256, 256, 256};
+    const int k = pos.piece_list[c][0];
+    int w = 0, n = 0;
+    for (int i = 1; i < pos.piece_list_size[c ^ 1]; i++) {
+        const int x = pos.piece_list[c ^ 1][i];
+        const int type = approach_type[pos.square[x]];
+        bool hit = false;
+        for (const int8_t* e = approach_list[type][k - x]; *e && !hit; e++) {
+            if (type == 0) {
+                hit = is_on_board(x + *e);
+                continue;
+            }
+            for (int y = x + line_step[*e];; y += line_step[*e]) {
+                if (is_on_board(y) && distance[k - y] <= 2) hit = true;
+                if (hit || pos.square[y] != EMPTY) break;
+            }
+        }
+        if (hit) {
+            w += king_attack_weight[pos.square[x]];
+            n++;
+        }
+    }
+    return w * 20 * factor[n > 15 ? 15 : n] / 256;
+}
+
+TEST_F(Terms, KingAttackMatchesTheWalks) {
+    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    const std::vector<std::string> fens = eval_test::read_positions();
+    ASSERT_FALSE(fens.empty());
+    params.use_pawn_shelter = false;
+    for (const std::string& fen : fens) {
+        const Position& pos = load(fen);
+        const MaterialEntry m = material_compute(pos);
+        int s[2] = {0, 0};
+        for (int c = WHITE; c <= BLACK; c++)
+            if (m.side_flags[c] & MAT_ENEMY_QUEEN_ATTACK) s[c] = -walked_king_attack(pos, c);
+        EXPECT_EQ(king(fen.c_str()).op, s[0] - s[1]) << fen;
+    }
+}
+
 TEST_F(Terms, KingShelter) {
     struct Case {
         const char* what;

@@ -128,6 +128,135 @@ TEST_F(Movegen, PerftSuiteShallow) {
 
 // ------------------------------------------- generators against each other
 
+// Generation order by walking the mailbox: pieces in list order, each in
+// its delta order and outward along a line, then the pawns in list order.
+enum WalkedKind { WALK_ALL, WALK_CAPTURES, WALK_QUIET };
+
+std::vector<Move> walked_moves(const Position& pos, WalkedKind kind) {
+    std::vector<Move> moves;
+    const int side = pos.turn, enemy = colour_bit(side ^ 1);
+    auto add = [&](int from, int to) {
+        const Move m = make_move_code(from, to);
+        if (!(pos.square[from] & PAWN_BITS) || !back_rank[to]) {
+            moves.push_back(m);
+            return;
+        }
+        for (Move p : {PROMOTE_QUEEN, PROMOTE_KNIGHT, PROMOTE_ROOK, PROMOTE_BISHOP})
+            moves.push_back(Move(m | p));
+    };
+    for (int i = 0; i < pos.piece_list_size[side]; i++) {
+        const int from = pos.piece_list[side][i];
+        const int code = pos.square[from];
+        for (const int* d = delta_list[code]; *d; d++) {
+            int to = from + *d;
+            for (; pos.square[to] == EMPTY; to += *d) {
+                if (kind != WALK_CAPTURES) add(from, to);
+                if (!(code & (BISHOP | ROOK))) break;
+            }
+            if (kind != WALK_QUIET && (pos.square[to] & enemy)) add(from, to);
+        }
+    }
+    for (int i = 0; i < pos.pawn_list_size[side]; i++) {
+        const int from = pos.pawn_list[side][i];
+        const int to = from + pawn_push[side];
+        if (kind != WALK_QUIET) {
+            if (pos.square[to - 1] & enemy) add(from, to - 1);
+            if (pos.square[to + 1] & enemy) add(from, to + 1);
+        }
+        if (pos.square[to] != EMPTY || (kind == WALK_CAPTURES && !back_rank[to]) ||
+            (kind == WALK_QUIET && back_rank[to]))
+            continue;
+        add(from, to);
+        if (kind != WALK_CAPTURES && (row_of(from) ^ rank_flip[side]) == 5 &&
+            pos.square[to + pawn_push[side]] == EMPTY)
+            add(from, to + pawn_push[side]);
+    }
+    if (kind == WALK_ALL) {
+        MoveList tail;
+        tail.count = 0;
+        if (pos.ep_square) gen_ep_captures(tail, pos, pos.ep_square);
+        gen_castling(tail, pos);
+        moves.insert(moves.end(), tail.move, tail.move + tail.count);
+    }
+    return moves;
+}
+
+// Pinned by walking: nothing between the man and its king, and beyond it
+// an enemy slider that moves along that line.
+bool walked_pinned(const Position& pos, int s, int colour) {
+    const int king = pos.piece_list[colour][0];
+    const int d = line_step[king - s];
+    if (d == 0) return false;
+    int t = s + d;
+    while (pos.square[t] == EMPTY) t += d;
+    if (t != king) return false;
+    t = s - d;
+    while (pos.square[t] == EMPTY) t -= d;
+    return (pos.square[t] & colour_bit(colour ^ 1)) && (pos.square[t] & slider_bits_by_step[d]);
+}
+
+// The quiet checks in generation order, by walking: discovered checks by
+// the men that shield the king from an own slider, then direct checks by
+// the other pieces, then pawn pushes onto the two pawn-check squares.
+std::vector<Move> walked_quiet_checks(const Position& pos) {
+    std::vector<Move> moves;
+    const int side = pos.turn, own = colour_bit(side), push = pawn_push[side];
+    const int k = pos.piece_list[side ^ 1][0];
+    auto first_man = [&](int s, int step) {
+        for (s += step; pos.square[s] == EMPTY; s += step) {
+        }
+        return s;
+    };
+    std::vector<int> shields;
+    for (int i = 1; i < pos.piece_list_size[side]; i++) {
+        const int s = pos.piece_list[side][i], code = pos.square[s];
+        if (!(code & (BISHOP | ROOK)) || !(code & attack_mask[k - s])) continue;
+        const int t = first_man(s, line_step[k - s]);
+        if ((pos.square[t] & own) && first_man(t, line_step[k - s]) == k) shields.push_back(t);
+    }
+    for (int c : shields) {
+        const int code = pos.square[c], line = line_step[c - k];
+        if (code & PAWN_BITS) {
+            const int row = row_of(c) ^ rank_flip[side];
+            if (row != 10 && pos.square[c + push] == EMPTY && line_step[c + push - k] != line) {
+                moves.push_back(make_move_code(c, c + push));
+                if (row == 5 && pos.square[c + 2 * push] == EMPTY)
+                    moves.push_back(make_move_code(c, c + 2 * push));
+            }
+            continue;
+        }
+        for (const int* d = delta_list[code]; *d; d++)
+            for (int t = c + *d; pos.square[t] == EMPTY; t += *d) {
+                if ((code & (BISHOP | ROOK)) || line_step[t - k] != line)
+                    moves.push_back(make_move_code(c, t));
+                if (!(code & (BISHOP | ROOK))) break;
+            }
+    }
+    for (int i = 1; i < pos.piece_list_size[side]; i++) {
+        const int s = pos.piece_list[side][i], code = pos.square[s];
+        if (std::find(shields.begin(), shields.end(), s) != shields.end()) continue;
+        for (const int* d = delta_list[code]; *d; d++)
+            for (int t = s + *d; pos.square[t] == EMPTY; t += *d) {
+                if ((code & attack_mask[k - t]) && ((code & KNIGHT) || first_man(t, move_step[k - t]) == k))
+                    moves.push_back(make_move_code(s, t));
+                if (code & KNIGHT) break;
+            }
+    }
+    for (int t : {k - push + 1, k - push - 1}) {
+        if (pos.square[t] != EMPTY) continue;
+        if (pos.square[t - push] == pawn_code[side])
+            moves.push_back(make_move_code(t - push, t));
+        else if (pos.square[t - push] == EMPTY && pos.square[t - 2 * push] == pawn_code[side] &&
+                 (row_of(t - 2 * push) ^ rank_flip[side]) == 5)
+            moves.push_back(make_move_code(t - 2 * push, t));
+    }
+    return moves;
+}
+
+std::vector<Move> in_order(const MoveList& list) {
+    return std::vector<Move>(list.move, list.move + list.count);
+}
+
 // At every node of a small tree: the generators agree with each other, with
 // is_legal and with making the move.
 void check_node(Position& pos, const std::string& where) {
@@ -136,11 +265,23 @@ void check_node(Position& pos, const std::string& where) {
     int own = pos.turn;
     bool in_check = is_attacked(pos, pos.piece_list[own][0], own ^ 1);
     ASSERT_EQ(checks.checker_count > 0, in_check) << where;
+    for (int c = WHITE; c <= BLACK; c++) {
+        const uint64_t pinned = pinned_set(pos, c);
+        for (int i = 0; i < 64; i++) {
+            const int s = sq64_to_square[i];
+            const bool own = (pos.square[s] & colour_bit(c)) != 0;
+            if (own) {
+                EXPECT_EQ(is_pinned(pos, s, c), walked_pinned(pos, s, c)) << where << " " << s;
+            }
+            EXPECT_EQ(((pinned >> i) & 1) != 0, own && walked_pinned(pos, s, c)) << where << " " << s;
+        }
+    }
 
     // Pseudo-legal moves without castling: the parts of gen_all_moves.
     MoveList parts;
     parts.count = 0;
     gen_captures(parts, pos);
+    EXPECT_EQ(in_order(parts), walked_moves(pos, WALK_CAPTURES)) << where;
     gen_quiet_moves(parts, pos);
     if (pos.ep_square) gen_ep_captures(parts, pos, pos.ep_square);
     int castling_start = parts.count;
@@ -161,6 +302,7 @@ void check_node(Position& pos, const std::string& where) {
     if (!in_check) {
         MoveList all;
         gen_all_moves(all, pos);
+        EXPECT_EQ(in_order(all), walked_moves(pos, WALK_ALL)) << where;
         EXPECT_EQ(sorted(all), sorted(parts)) << where;
         for (int i = 0; i < all.count; i++)
             EXPECT_EQ(is_legal(pos, all.move[i]), !king_attacked_after(pos, all.move[i]))
@@ -169,9 +311,11 @@ void check_node(Position& pos, const std::string& where) {
         MoveList checks_list;
         checks_list.count = 0;
         gen_quiet_checks(checks_list, pos);
+        EXPECT_EQ(in_order(checks_list), walked_quiet_checks(pos)) << where;
         MoveList quiet;
         quiet.count = 0;
         gen_quiet_moves(quiet, pos);
+        EXPECT_EQ(in_order(quiet), walked_moves(pos, WALK_QUIET)) << where;
         MoveList giving;
         giving.count = 0;
         for (int i = 0; i < quiet.count; i++) add_if_check(giving, pos, quiet.move[i]);

@@ -1,42 +1,44 @@
 #include "board/attacks.h"
 
-// Whether a man of colour attacks s on the board given by at(square). The
-// generic form lets the en-passant test look at the board after the capture
-// without changing the position.
-template <typename Board>
-static inline bool attacked_on(const Position& pos, const Board& at, int s, int colour) {
-    int e = pawn_push[colour];
-    int pawn = pawn_code[colour];
-    if (at(s - e + 1) == pawn || at(s - e - 1) == pawn) return true;
-    for (const int32_t* m = pos.piece_list[colour]; *m; m++) {
-        int from = *m;
-        int delta = s - from;
-        if (!(at(from) & attack_mask[delta])) continue;
-        int step = move_step[delta];
-        int t = from + step;
-        while (t != s && at(t) == EMPTY) t += step;
-        if (t == s) return true;
-    }
-    return false;
+static inline Bitboard occupied_set(const Position& pos) {
+    return pos.colour_set[WHITE] | pos.colour_set[BLACK];
 }
 
 bool is_attacked(const Position& pos, int s, int colour) {
-    const int32_t* board = pos.square;
-    return attacked_on(
-        pos, [board](int t) { return board[t]; }, s, colour);
+    return attacked_with(pos, square_to_sq64[s], colour, occupied_set(pos),
+                         pos.kind_set[KIND_WHITE_PAWN + colour]);
 }
 
 bool is_pinned(const Position& pos, int s, int colour) {
     int king = pos.piece_list[colour][0];
     int d = line_step[king - s];
     if (d == 0) return false;
-    int t = s + d;
-    while (pos.square[t] == EMPTY) t += d;
-    if (t != king) return false;
-    t = s - d;
-    while (pos.square[t] == EMPTY) t -= d;
-    int b = pos.square[t];
-    return (b & colour_bit(colour ^ 1)) && (b & slider_bits_by_step[d]);
+    const Bitboard occupied = occupied_set(pos);
+    const int sq = square_to_sq64[s];
+    if (first_on_ray(sq, ray_index[d], occupied) != square_to_sq64[king]) return false;
+    const int b = first_on_ray(sq, ray_index[-d], occupied);
+    if (b < 0) return false;  // the edge
+    const int code = pos.square[sq64_to_square[b]];
+    return (code & colour_bit(colour ^ 1)) && (code & slider_bits_by_step[d]);
+}
+
+uint64_t pinned_set(const Position& pos, int colour) {
+    const int king = pos.piece_list[colour][0];
+    const int sq = square_to_sq64[king];
+    const Bitboard occupied = occupied_set(pos);
+    const uint64_t* kinds = pos.kind_set + (colour ^ 1);
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    // Enemy sliders on a line of their kind through the king, the board empty.
+    Bitboard snipers = (bishop_attack_bits(sq, 0) & (kinds[KIND_WHITE_BISHOP] | queens)) |
+                       (rook_attack_bits(sq, 0) & (kinds[KIND_WHITE_ROOK] | queens));
+    Bitboard pinned = 0;
+    for (; snipers; snipers &= snipers - 1) {
+        const int s = lowest_sq64(snipers);
+        const int dir = ray_index[line_step[sq64_to_square[s] - king]];
+        const Bitboard between = ray_bits[dir][sq] & ~ray_bits[dir][s] & ~sq64_bit(s) & occupied;
+        if (between && !(between & (between - 1))) pinned |= between & pos.colour_set[colour];
+    }
+    return pinned;
 }
 
 void compute_check_info(CheckInfo& info, const Position& pos) {
@@ -54,23 +56,20 @@ void compute_check_info(CheckInfo& info, const Position& pos) {
         info.checker_square[n] = king - e - 1;
         info.checker_direction[n++] = 0;
     }
-    for (const int32_t* m = pos.piece_list[enemy] + 1; *m && n < 2; m++) {
-        int from = *m;
-        int code = pos.square[from];
-        int delta = king - from;
-        if (!(code & attack_mask[delta])) continue;
-        if (code & KNIGHT) {
-            info.checker_square[n] = from;
-            info.checker_direction[n++] = 0;
-            continue;
-        }
-        int step = line_step[delta];
-        int t = from + step;
-        while (t != king && pos.square[t] == EMPTY) t += step;
-        if (t == king) {
-            info.checker_square[n] = from;
-            info.checker_direction[n++] = -step;
-        }
+    const int sq = square_to_sq64[king];
+    const Bitboard occupied = occupied_set(pos);
+    const uint64_t* kinds = pos.kind_set + enemy;
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    Bitboard checkers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
+                        (bishop_attack_bits(sq, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) |
+                        (rook_attack_bits(sq, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
+    // In list order, the enemy king left out.
+    for (const int32_t* m = pos.piece_list[enemy] + 1; checkers && *m && n < 2; m++) {
+        const Bitboard bit = square_bit(*m);
+        if (!(checkers & bit)) continue;
+        checkers ^= bit;
+        info.checker_square[n] = *m;
+        info.checker_direction[n++] = (pos.square[*m] & KNIGHT) ? 0 : -line_step[king - *m];
     }
     info.checker_count = n;
     info.checker_square[n] = 0;
@@ -78,19 +77,14 @@ void compute_check_info(CheckInfo& info, const Position& pos) {
 }
 
 // The board after the capture differs on three squares only, and the enemy
-// piece list is unchanged (a pawn was taken), so testing the king on that
+// pieces are unchanged (a pawn was taken), so testing the king on that
 // board gives what making the move and testing would give.
 bool ep_capture_is_safe(const Position& pos, int from, int to) {
     int own = pos.turn;
-    int taken = to ^ 16;
-    int pawn = pawn_code[own];
-    const int32_t* board = pos.square;
-    auto after = [board, from, to, taken, pawn](int t) {
-        if (t == to) return pawn;
-        if (t == from || t == taken) return int(EMPTY);
-        return int(board[t]);
-    };
-    return !attacked_on(pos, after, pos.piece_list[own][0], own ^ 1);
+    const Bitboard taken = square_bit(to ^ 16);
+    const Bitboard occupied = occupied_set(pos) ^ square_bit(from) ^ taken ^ square_bit(to);
+    return !attacked_with(pos, square_to_sq64[pos.piece_list[own][0]], own ^ 1, occupied,
+                          pos.kind_set[KIND_WHITE_PAWN + (own ^ 1)] & ~taken);
 }
 
 // Taking the king off its square lets a slider's line pass it; with the
@@ -98,10 +92,9 @@ bool ep_capture_is_safe(const Position& pos, int from, int to) {
 // it stays right when a FEN sets up more checkers than CheckInfo holds.
 bool king_step_is_safe(const Position& pos, int to) {
     int own = pos.turn;
-    int king = pos.piece_list[own][0];
-    const int32_t* board = pos.square;
-    auto without_king = [board, king](int t) { return t == king ? int(EMPTY) : int(board[t]); };
-    return !attacked_on(pos, without_king, to, own ^ 1);
+    const Bitboard occupied = occupied_set(pos) ^ square_bit(pos.piece_list[own][0]);
+    return !attacked_with(pos, square_to_sq64[to], own ^ 1, occupied,
+                          pos.kind_set[KIND_WHITE_PAWN + (own ^ 1)]);
 }
 
 bool is_legal(const Position& pos, Move move) {

@@ -1,8 +1,9 @@
 #pragma once
 // Attack queries and legality, computed on the fly from the mailbox, the
-// piece lists and the delta tables; nothing is cached in the position.
+// bit sets and the geometry tables; nothing more is kept in the position.
 #include <cstdint>
 
+#include "board/bitboard.h"
 #include "board/move.h"
 #include "board/position.h"
 
@@ -13,10 +14,25 @@ struct CheckInfo {
     int32_t checker_direction[3];  // unit step from the king toward a slider, 0 for a pawn or knight
 };
 
+// Whether a man of colour attacks the square sq64 with the men of occupied
+// in the way; pawns are the pawns of colour that count.
+inline bool attacked_with(const Position& pos, int sq64, int colour, Bitboard occupied, Bitboard pawns) {
+    const uint64_t* kinds = pos.kind_set + colour;  // kind12 of colour's men are even + colour
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    // A pawn of colour attacks s from where a pawn of the other colour on s would attack.
+    return (pawn_attack_set(sq64_bit(sq64), colour ^ 1) & pawns) ||
+           (knight_attack_bits[sq64] & kinds[KIND_WHITE_KNIGHT]) ||
+           (king_attack_bits[sq64] & kinds[KIND_WHITE_KING]) ||
+           (bishop_attack_bits(sq64, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) ||
+           (rook_attack_bits(sq64, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
+}
+
 // Whether a man of colour attacks square (empty or not).
 bool is_attacked(const Position& pos, int square, int colour);
 // Whether the man of colour on square shields its king from an enemy slider.
 bool is_pinned(const Position& pos, int square, int colour);
+// The sq64 set of the men of colour for which is_pinned holds.
+uint64_t pinned_set(const Position& pos, int colour);
 void compute_check_info(CheckInfo& info, const Position& pos);
 // Whether the own king is safe after a pseudo-legal move. In check, only
 // moves of gen_evasions may be passed: a king step straight away from a

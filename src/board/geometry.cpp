@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/bitboard.h"
+
 int8_t kind12[256];
 int piece_code_of_kind[12];
 int8_t list_order[256];
@@ -208,4 +210,5 @@ void init_board_tables() {
     init_delta_tables();
     init_rank_tables();
     init_approach_lists();
+    init_bitboards();
 }

@@ -1,5 +1,6 @@
 #include "board/make_move.h"
 
+#include "board/bitboard.h"
 #include "eval/pst.h"
 
 // The three elementary updates carry all list work. UPDATE adds the
@@ -16,6 +17,9 @@ static inline void remove_man(Position& pos, int square) {
     int index = pos.square_index[square];
     pos.square[square] = EMPTY;
     pos.square_index[square] = -1;
+    const Bitboard bit = square_bit(square);
+    pos.colour_set[c] ^= bit;
+    pos.kind_set[k] ^= bit;
     if (code & PAWN_BITS) {
         int32_t* list = pos.pawn_list[c];
         int n = pos.pawn_list_size[c];
@@ -55,6 +59,9 @@ static inline void add_man(Position& pos, int square, int code, int index) {
     int c = colour_of(code);
     int k = kind12[code];
     pos.square[square] = code;
+    const Bitboard bit = square_bit(square);
+    pos.colour_set[c] ^= bit;
+    pos.kind_set[k] ^= bit;
     if (code & PAWN_BITS) {
         int32_t* list = pos.pawn_list[c];
         int n = pos.pawn_list_size[c];
@@ -101,6 +108,9 @@ static inline void move_man(Position& pos, int from, int to) {
     pos.square_index[from] = -1;
     pos.square_index[to] = index;
     int c = colour_of(code);
+    const Bitboard bits = square_bit(from) | square_bit(to);
+    pos.colour_set[c] ^= bits;
+    pos.kind_set[kind12[code]] ^= bits;
     if (code & PAWN_BITS) {
         pos.pawn_list[c][index] = to;
         pos.pawn_file[c][column_of(from)] ^= rank_bit[row_of(from) ^ rank_flip[c]];

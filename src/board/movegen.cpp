@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include "board/bitboard.h"
 #include "board/make_move.h"
 
 namespace {
@@ -12,6 +13,42 @@ constexpr int ROOM = 32;
 inline bool full(const MoveList& list) { return list.count > MAX_MOVES - ROOM; }
 
 inline void add(MoveList& list, int from, int to) { list.move[list.count++] = make_move_code(from, to); }
+
+inline void add_sq64(MoveList& list, int from, int to) { list.move[list.count++] = Move(from * 64 + to); }
+
+// The pieces' moves (king included) to the squares of allowed, in list order,
+// each piece's in its delta order and, along a line, outward. Ascending
+// squares are the delta order of a knight's or king's targets. CAPTURES:
+// allowed holds only enemy men, so a line has one target at most.
+template <bool CAPTURES>
+inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowed) {
+    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    for (const int32_t* p = pos.piece_list[pos.turn]; *p && !full(list); p++) {
+        const int code = pos.square[*p];
+        const int sq = square_to_sq64[*p];
+        if (code & (KNIGHT | KING)) {
+            Bitboard targets = allowed & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
+            for (; targets; targets &= targets - 1) add_sq64(list, sq, lowest_sq64(targets));
+            continue;
+        }
+        Bitboard reached = 0;
+        if (code & BISHOP) reached |= bishop_attack_bits(sq, occupied);
+        if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
+        const Bitboard targets = reached & allowed;
+        if (!targets) continue;
+        for (const int* d = delta_list[code]; *d; d++) {
+            const int dir = ray_index[*d];
+            Bitboard t = targets & ray_bits[dir][sq];
+            if (CAPTURES) {
+                if (t) add_sq64(list, sq, lowest_sq64(t));
+            } else if (*d > 0) {
+                for (; t; t &= t - 1) add_sq64(list, sq, lowest_sq64(t));
+            } else {
+                for (; t; t ^= sq64_bit(highest_sq64(t))) add_sq64(list, sq, highest_sq64(t));
+            }
+        }
+    }
+}
 
 inline void add_kind(MoveList& list, int from, int to, Move kind) {
     list.move[list.count++] = Move(make_move_code(from, to) | kind);
@@ -45,15 +82,6 @@ inline bool reaches(const Position& pos, int from, int s) {
     int t = from + step;
     while (t != s && pos.square[t] == EMPTY) t += step;
     return t == s;
-}
-
-// Whether the walk from t toward k meets no man before k; k - t must be a
-// queen line or a knight jump.
-inline bool free_to(const Position& pos, int t, int k) {
-    int step = move_step[k - t];
-    int u = t + step;
-    while (u != k && pos.square[u] == EMPTY) u += step;
-    return u == k;
 }
 
 // Collects the moves of gen_evasions; with stop set, the first move ends
@@ -101,26 +129,7 @@ void gen_all_moves(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
-        int from = *p;
-        int code = board[from];
-        const int* d = delta_list[code];
-        if (code & (KNIGHT | KING)) {
-            for (; *d; d++) {
-                int to = from + *d;
-                if (board[to] == EMPTY || (board[to] & enemy)) add(list, from, to);
-            }
-        } else {
-            for (; *d; d++) {
-                int to = from + *d;
-                while (board[to] == EMPTY) {
-                    add(list, from, to);
-                    to += *d;
-                }
-                if (board[to] & enemy) add(list, from, to);
-            }
-        }
-    }
+    add_piece_moves<false>(list, pos, ~pos.colour_set[side]);
     int push = pawn_push[side];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
@@ -161,21 +170,7 @@ void gen_captures(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
-        int from = *p;
-        int code = board[from];
-        const int* d = delta_list[code];
-        if (code & (KNIGHT | KING)) {
-            for (; *d; d++)
-                if (board[from + *d] & enemy) add(list, from, from + *d);
-        } else {
-            for (; *d; d++) {
-                int to = from + *d;
-                while (board[to] == EMPTY) to += *d;
-                if (board[to] & enemy) add(list, from, to);
-            }
-        }
-    }
+    add_piece_moves<true>(list, pos, pos.colour_set[side ^ 1]);
     int push = pawn_push[side];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
@@ -189,18 +184,7 @@ void gen_captures(MoveList& list, const Position& pos) {
 void gen_quiet_moves(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
-    for (const int32_t* p = pos.piece_list[side]; *p && !full(list); p++) {
-        int from = *p;
-        int code = board[from];
-        const int* d = delta_list[code];
-        if (code & (KNIGHT | KING)) {
-            for (; *d; d++)
-                if (board[from + *d] == EMPTY) add(list, from, from + *d);
-        } else {
-            for (; *d; d++)
-                for (int to = from + *d; board[to] == EMPTY; to += *d) add(list, from, to);
-        }
-    }
+    add_piece_moves<false>(list, pos, ~(pos.colour_set[WHITE] | pos.colour_set[BLACK]));
     int push = pawn_push[side];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
@@ -223,25 +207,23 @@ void gen_ep_captures(MoveList& list, const Position& pos, int ep) {
 void gen_quiet_checks(MoveList& list, const Position& pos) {
     const int32_t* board = pos.square;
     int side = pos.turn;
-    int own = colour_bit(side);
     int push = pawn_push[side];
     int k = pos.piece_list[side ^ 1][0];
 
     // Own men that shield the enemy king from an own slider, in the order
     // found; at most one per line through the king.
+    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    const int k64 = square_to_sq64[k];
     int candidates[9];
     int n = 0;
     for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
         int s = *p;
         int code = board[s];
         if (!is_slider(code) || !(code & attack_mask[k - s])) continue;
-        int step = line_step[k - s];
-        int t = s + step;
-        while (board[t] == EMPTY) t += step;
-        if (!(board[t] & own)) continue;
-        int u = t + step;
-        while (board[u] == EMPTY) u += step;
-        if (u == k && n < 8) candidates[n++] = t;
+        const int dir = ray_index[line_step[k - s]];
+        const int t = first_on_ray(square_to_sq64[s], dir, occupied);
+        if (t < 0 || !(pos.colour_set[side] & sq64_bit(t))) continue;
+        if (first_on_ray(t, dir, occupied) == k64 && n < 8) candidates[n++] = sq64_to_square[t];
     }
     candidates[n] = 0;
 
@@ -267,22 +249,43 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         }
     }
 
+    // Direct checks: the empty squares from which the piece would reach the
+    // king are those the king's own lines (or jumps) reach first.
+    const Bitboard empty = ~occupied;
+    const Bitboard diagonal_checks = bishop_attack_bits(k64, occupied) & empty;
+    const Bitboard straight_checks = rook_attack_bits(k64, occupied) & empty;
+    const Bitboard knight_checks = knight_attack_bits[k64] & empty;
     for (const int32_t* p = pos.piece_list[side] + 1; *p && !full(list); p++) {
         int s = *p;
         bool candidate = false;
         for (int i = 0; i < n; i++)
             if (candidates[i] == s) candidate = true;
         if (candidate) continue;
-        int code = board[s];
-        const int* d = delta_list[code];
-        if (is_slider(code)) {
-            for (; *d; d++)
-                for (int t = s + *d; board[t] == EMPTY; t += *d)
-                    if ((code & attack_mask[k - t]) && free_to(pos, t, k)) add(list, s, t);
-        } else {
-            for (; *d; d++) {
-                int t = s + *d;
-                if (board[t] == EMPTY && (code & attack_mask[k - t])) add(list, s, t);
+        const int code = board[s];
+        const int sq = square_to_sq64[s];
+        if (code & KNIGHT) {
+            for (Bitboard t = knight_attack_bits[sq] & knight_checks; t; t &= t - 1)
+                add_sq64(list, sq, lowest_sq64(t));
+            continue;
+        }
+        Bitboard reached = 0, checks = 0;
+        if (code & BISHOP) {
+            reached |= bishop_attack_bits(sq, occupied);
+            checks |= diagonal_checks;
+        }
+        if (code & ROOK) {
+            reached |= rook_attack_bits(sq, occupied);
+            checks |= straight_checks;
+        }
+        const Bitboard targets = reached & checks;
+        if (!targets) continue;
+        // Per direction in delta order, outward.
+        for (const int* d = delta_list[code]; *d; d++) {
+            Bitboard t = targets & ray_bits[ray_index[*d]][sq];
+            if (*d > 0) {
+                for (; t; t &= t - 1) add_sq64(list, sq, lowest_sq64(t));
+            } else {
+                for (; t; t ^= sq64_bit(highest_sq64(t))) add_sq64(list, sq, highest_sq64(t));
             }
         }
     }
@@ -396,13 +399,12 @@ void gen_legal_moves(MoveList& list, const Position& pos) {
     filter_legal(list, pos);
 }
 
-// The same test as is_legal, with the pin test made once per man: the
-// generators list the moves of one man together.
+// The same test as is_legal, with the pins found once for the whole list.
 void filter_legal(MoveList& list, const Position& pos) {
     int side = pos.turn;
     int king = pos.piece_list[side][0];
-    int last_from = -1;
-    bool pinned = false;
+    bool pins_known = false;
+    Bitboard pinned = 0;
     int kept = 0;
     for (int i = 0; i < list.count; i++) {
         Move m = list.move[i];
@@ -414,11 +416,11 @@ void filter_legal(MoveList& list, const Position& pos) {
         } else if (from == king) {
             legal = !is_attacked(pos, to, side ^ 1);
         } else {
-            if (from != last_from) {
-                last_from = from;
-                pinned = is_pinned(pos, from, side);
+            if (!pins_known) {
+                pinned = pinned_set(pos, side);
+                pins_known = true;
             }
-            legal = !pinned || line_step[king - to] == line_step[king - from];
+            legal = !(pinned & sq64_bit((m >> 6) & 63)) || line_step[king - to] == line_step[king - from];
         }
         if (!legal) continue;
         list.move[kept] = list.move[i];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/bitboard.h"
 #include "eval/pst.h"
 
 // The book format's published random table, index 0 first.
@@ -463,6 +464,7 @@ void complete_position(Position& pos) {
     pos.key = compute_key(pos);
     pos.pawn_key = compute_pawn_key(pos);
     pos.material_key = compute_material_key(pos);
+    compute_sets(pos, pos.colour_set, pos.kind_set);
 }
 
 uint64_t compute_key(const Position& pos) {
@@ -491,6 +493,17 @@ uint64_t compute_material_key(const Position& pos) {
     for (int k = 0; k < 12; k++)
         for (int n = 0; n < pos.kind_count[k]; n++) key ^= Random64[16 * k + n];
     return key;
+}
+
+void compute_sets(const Position& pos, uint64_t colour_set[2], uint64_t kind_set[12]) {
+    colour_set[WHITE] = colour_set[BLACK] = 0;
+    for (int k = 0; k < 12; k++) kind_set[k] = 0;
+    for (int i = 0; i < 64; i++) {
+        int k = kind12[pos.square[sq64_to_square[i]]];
+        if (k < 0) continue;
+        colour_set[k & 1] |= sq64_bit(i);
+        kind_set[k] |= sq64_bit(i);
+    }
 }
 
 bool position_is_ok(const Position& pos) {
@@ -552,6 +565,12 @@ bool position_is_ok(const Position& pos) {
             (pos.square[behind - 1] != own && pos.square[behind + 1] != own))
             return false;
     }
+    uint64_t colour_set[2], kind_set[12];
+    compute_sets(pos, colour_set, kind_set);
+    for (int c = WHITE; c <= BLACK; c++)
+        if (colour_set[c] != pos.colour_set[c]) return false;
+    for (int k = 0; k < 12; k++)
+        if (kind_set[k] != pos.kind_set[k]) return false;
     return pos.key == compute_key(pos) && pos.pawn_key == compute_pawn_key(pos) &&
            pos.material_key == compute_material_key(pos);
 }

@@ -49,6 +49,10 @@ struct Position {
     uint64_t key;
     uint64_t pawn_key;
     uint64_t material_key;
+    // sq64 bit sets of the men of each colour and of each kind12, kept in
+    // step with square[] by the three elementary updates of make and unmake.
+    uint64_t colour_set[2];
+    uint64_t kind_set[12];
     uint64_t key_history[KEY_HISTORY_SIZE];  // key before each move made since set-up
 };
 
@@ -87,6 +91,8 @@ void complete_position(Position& pos);
 uint64_t compute_key(const Position& pos);
 uint64_t compute_pawn_key(const Position& pos);
 uint64_t compute_material_key(const Position& pos);
+// The colour and kind bit sets of the men on square[].
+void compute_sets(const Position& pos, uint64_t colour_set[2], uint64_t kind_set[12]);
 
 // Debug and test check: every redundant field equals a fresh recomputation
 // from the squares and the state fields (list order within a kind aside).

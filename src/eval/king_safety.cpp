@@ -1,5 +1,6 @@
 #include "eval/king_safety.h"
 
+#include "board/bitboard.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/params.h"
@@ -72,6 +73,8 @@ int shelter(const Position& pos, int c) {
     const int f = k & 15;
     const int flip = c == 0 ? 0 : 15;
     int base = 0;
+    // Added twice with an enemy queen: once into the file penalty, once after.
+    const int storm_here = params.use_pawn_storm ? storm_around(pos, c, f) : 0;
     const bool enemy_queen = pos.kind_count[8 + (c ^ 1)] > 0;
     if (!(params.king_safety && castled_pattern(pos, c)) && enemy_queen) {
         const int rows = ranks_from[(k >> 4) ^ flip];
@@ -80,7 +83,7 @@ int shelter(const Position& pos, int c) {
         if (f != FILE_H) pen += 36 - sqr(shelter_distance(pos, c, f + 1, rows));
         // A perfect shelter still costs as much as one pawn a row higher.
         if (pen == 0) pen = 11;
-        if (params.use_pawn_storm) pen += storm_around(pos, c, f);
+        pen += storm_here;
         int best = pen;
         const int king_side = c == 0 ? 1 : 4, queen_side = c == 0 ? 2 : 8;
         if (pos.castle_flags & king_side) {
@@ -93,27 +96,23 @@ int shelter(const Position& pos, int c) {
         }
         base = (pen + best) / 2;
     }
-    if (params.use_pawn_storm) base += storm_around(pos, c, f);
-    return base;
+    return base + storm_here;
 }
 
-// Does the enemy piece on x bear on the squares around the king on k?
-bool attacks_king_zone(const Position& pos, int x, int k) {
+// Does the enemy piece on x bear on the squares around the king on k? A
+// slider looks along the lines of its approach list, up to the first man.
+bool attacks_king_zone(const Position& pos, int x, int k, Bitboard occupied) {
     const int code = pos.square[x];
     const int type = approach_type[code];
     if (type < 0) return false;
-    const int8_t* list = approach_list[type][k - x];
-    if (type == 0) {
-        for (; *list != 0; list++)
-            if (is_on_board(x + *list)) return true;
-        return false;
-    }
-    for (; *list != 0; list++) {
-        const int u = line_step[*list];
-        for (int y = x + u;; y += u) {
-            if (is_on_board(y) && distance[k - y] <= 2) return true;
-            if (pos.square[y] != 0) break;
-        }
+    const int xs = square_to_sq64[x], ks = square_to_sq64[k];
+    if (type == 0) return (knight_approach_bits[ks] >> xs) & 1;
+    for (const int8_t* list = approach_list[type][k - x]; *list != 0; list++) {
+        const int dir = ray_index[line_step[*list]];
+        Bitboard line = ray_bits[dir][xs];
+        const int stop = first_on_ray(xs, dir, occupied);
+        if (stop >= 0) line &= ~ray_bits[dir][stop];
+        if (line & king_zone_bits[ks]) return true;
     }
     return false;
 }
@@ -121,10 +120,11 @@ bool attacks_king_zone(const Position& pos, int x, int k) {
 int king_attack(const Position& pos, int c) {
     const int enemy = c ^ 1;
     const int k = pos.piece_list[c][0];
+    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
     int w = 0, n = 0;
     for (int i = 1; i < pos.piece_list_size[enemy]; i++) {
         const int x = pos.piece_list[enemy][i];
-        if (attacks_king_zone(pos, x, k)) {
+        if (attacks_king_zone(pos, x, k, occupied)) {
             w += king_attack_weight[pos.square[x]];
             n++;
         }

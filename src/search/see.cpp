@@ -1,5 +1,7 @@
 #include "search/see.h"
 
+#include "board/attacks.h"
+#include "board/bitboard.h"
 #include "board/geometry.h"
 #include "board/move.h"
 #include "board/position.h"
@@ -22,6 +24,7 @@ struct Exchange {
     int target;
     bool promotion_rank;  // a pawn capturing here becomes a queen
     AttackerList list[2];
+    Bitboard diagonal, straight;  // what the lines from the target reach first
 };
 
 inline int colour_of(int code) { return (code & 3) - 1; }
@@ -53,11 +56,10 @@ void remove_attacker(AttackerList& l, int square) {
 void xray(Exchange& x, int from) {
     const int step = line_step[x.target - from];
     if (step == 0) return;
-    int s = from - step;
-    while (x.board.square[s] == 0) s -= step;
-    const int code = x.board.square[s];
-    if (code == 16) return;
-    if (code & slider_bits_by_step[step]) add_attacker(x, s);
+    const Bitboard occupied = x.board.colour_set[0] | x.board.colour_set[1];
+    const int s = first_on_ray(square_to_sq64[from], ray_index[-step], occupied);
+    if (s < 0) return;  // the edge
+    if (x.board.square[sq64_to_square[s]] & slider_bits_by_step[step]) add_attacker(x, sq64_to_square[s]);
 }
 
 // Every man of `colour` that reaches the target in one move, lines empty.
@@ -68,15 +70,24 @@ void collect(Exchange& x, int colour) {
     const int push = colour == 0 ? 16 : -16;
     if (b.square[t - push - 1] == pawn) add_attacker(x, t - push - 1);
     if (b.square[t - push + 1] == pawn) add_attacker(x, t - push + 1);
-    for (int i = 0; i < b.piece_list_size[colour]; i++) {
-        const int s = b.piece_list[colour][i];
-        const int code = b.square[s];
-        if ((code & attack_mask[t - s]) == 0) continue;
-        const int step = move_step[t - s];
-        int y = s + step;
-        while (y != t && b.square[y] == 0) y += step;
-        if (y == t) add_attacker(x, s);
+    const uint64_t* kinds = b.kind_set;
+    const int sq = square_to_sq64[t];
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN + colour];
+    Bitboard attackers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT + colour]) |
+                         (king_attack_bits[sq] & kinds[KIND_WHITE_KING + colour]) |
+                         (x.diagonal & (kinds[KIND_WHITE_BISHOP + colour] | queens)) |
+                         (x.straight & (kinds[KIND_WHITE_ROOK + colour] | queens));
+    // In piece-list order, which decides the order among men of one kind:
+    // by the men's list indices.
+    int found[32], n = 0;
+    for (; attackers && n < 32; attackers &= attackers - 1) {
+        const int s = sq64_to_square[lowest_sq64(attackers)];
+        const int index = b.square_index[s];
+        int j = n++;
+        for (; j > 0 && b.square_index[found[j - 1]] > index; j--) found[j] = found[j - 1];
+        found[j] = s;
     }
+    for (int i = 0; i < n; i++) add_attacker(x, found[i]);
 }
 
 int take_least_valuable(Exchange& x, int colour) {
@@ -111,18 +122,31 @@ int see_move(Move move, const Position& board) {
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 
-    Exchange x{board, to, (to >> 4) == 4 || (to >> 4) == 11, {}};
+    int g = piece_value[board.square[to]];
+    if (promotion) g += v - 100;
+    if (en_passant) g += 100;
+
+    // Whatever the exchange brings in later, the other side takes part only
+    // with men that reach the target once the mover (and a pawn taken en
+    // passant) has left. With none, the gain stands.
+    Bitboard occupied = (board.colour_set[WHITE] | board.colour_set[BLACK]) ^ square_bit(from);
+    if (en_passant) occupied ^= square_bit(to - (us == 0 ? 16 : -16));
+    if (!attacked_with(board, square_to_sq64[to], them, occupied, board.kind_set[KIND_WHITE_PAWN + them]))
+        return g;
+
+    const Bitboard board_men = board.colour_set[WHITE] | board.colour_set[BLACK];
+    Exchange x{board,
+               to,
+               (to >> 4) == 4 || (to >> 4) == 11,
+               {},
+               bishop_attack_bits(square_to_sq64[to], board_men),
+               rook_attack_bits(square_to_sq64[to], board_men)};
 
     // Step 2
     xray(x, from);
 
     // Step 3
-    int g = piece_value[board.square[to]];
-    if (promotion) g += v - 100;
-    if (en_passant) {
-        g += 100;
-        xray(x, to - (us == 0 ? 16 : -16));
-    }
+    if (en_passant) xray(x, to - (us == 0 ? 16 : -16));
 
     // Steps 4 to 6
     collect(x, them);

@@ -38,6 +38,7 @@ struct GoLimits {
     bool time_limited;
     double time_limit_1;  // normal budget
     double time_limit_2;  // hard limit
+    int poll_interval;    // nodes between two polls of every thread
     bool infinite;
 };
 

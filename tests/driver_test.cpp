@@ -46,8 +46,10 @@ TEST_F(GoLine, ReadsEveryKeywordAndLeavesTheRestAbsent) {
         {"go ponder wtime 1000", 1000, -1, -1, -1, -1, -1, -1, -1, false, true},
         // Non-numbers read as 0, a missing value at the end counts as absent.
         {"go wtime abc depth", 0, -1, -1, -1, -1, -1, -1, -1, false, false},
-        // A value word is never read as a keyword; unknown words are skipped.
-        {"go depth infinite foo btime -50", -1, -50, -1, -1, 0, -1, -1, -1, false, false},
+        // A value word is never read as a keyword; unknown words are skipped;
+        // an overdrawn clock reads as an empty one.
+        {"go depth infinite foo btime -50", -1, 0, -1, -1, 0, -1, -1, -1, false, false},
+        {"go wtime -1 winc -1", 0, -1, -1, -1, -1, -1, -1, -1, false, false},
         {"go nodes 123456789012 depth 4", -1, -1, -1, -1, 4, -1, -1, -1, false, false},
         {"go  \t depth\t5  ", -1, -1, -1, -1, 5, -1, -1, -1, false, false},
         {"go wtime 99999999999999", 2147483647, -1, -1, -1, -1, -1, -1, -1, false, false},
@@ -117,8 +119,9 @@ TEST_F(GoLine, TimeBudget) {
         {"go wtime 60000 movestogo 0", true, 0, 0, false, false, 0, true, 56.0 / 30, 28.0, false},
         // A clock inside the fixed margin leaves nothing: the first pass only.
         {"go wtime 5 winc 0", true, 0, 0, false, false, 0, true, 0, 0, false},
-        // A negative clock is no clock.
-        {"go wtime -50", true, 0, 0, false, false, 0, false, 0, 0, false},
+        // An overdrawn clock is empty, not absent: the first pass only.
+        {"go wtime -50", true, 0, 0, false, false, 0, true, 0, 0, false},
+        {"go ponder wtime -1 winc 5", true, 0, 0, true, false, 0, true, 0, 0, true},
         // A fixed move time stops 60 ms early, the normal budget never first.
         {"go movetime 2000", true, 0, 0, false, false, 0, true, 10.0, 1.94, false},
         {"go movetime 50", true, 0, 0, false, false, 0, true, 0.25, 0.025, false},

@@ -146,6 +146,11 @@ void parse_go(const char* line, const Position& pos, GoCommand& go) {
                 const char* value;
                 size_t value_length;
                 if (next_word(at, value, value_length)) *number.value = parse_int(value);
+                // A GUI that lets a move overdraw the clock sends it below
+                // zero: that clock is empty, not absent, or the search would
+                // run without a limit on no time at all.
+                if ((number.value == &go.wtime || number.value == &go.btime) && *number.value < 0)
+                    *number.value = 0;
                 break;
             }
         }

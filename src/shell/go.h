@@ -19,7 +19,7 @@ void apply_search_depth_option();
 void apply_search_time_option();
 
 // What one "go" line said. Numbers stand at -1 when absent, also when a
-// keyword ends the line without its value.
+// keyword ends the line without its value; a clock below zero reads as 0.
 struct GoCommand {
     int wtime, btime, winc, binc;  // milliseconds
     int depth, mate, movestogo, movetime;

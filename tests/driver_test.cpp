@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -45,8 +46,10 @@ TEST_F(GoLine, ReadsEveryKeywordAndLeavesTheRestAbsent) {
         {"go ponder wtime 1000", 1000, -1, -1, -1, -1, -1, -1, -1, false, true},
         // Non-numbers read as 0, a missing value at the end counts as absent.
         {"go wtime abc depth", 0, -1, -1, -1, -1, -1, -1, -1, false, false},
-        // A value word is never read as a keyword; unknown words are skipped.
-        {"go depth infinite foo btime -50", -1, -50, -1, -1, 0, -1, -1, -1, false, false},
+        // A value word is never read as a keyword; unknown words are skipped;
+        // an overdrawn clock reads as an empty one.
+        {"go depth infinite foo btime -50", -1, 0, -1, -1, 0, -1, -1, -1, false, false},
+        {"go wtime -1 winc -1", 0, -1, -1, -1, -1, -1, -1, -1, false, false},
         {"go nodes 123456789012 depth 4", -1, -1, -1, -1, 4, -1, -1, -1, false, false},
         {"go  \t depth\t5  ", -1, -1, -1, -1, 5, -1, -1, -1, false, false},
         {"go wtime 99999999999999", 2147483647, -1, -1, -1, -1, -1, -1, -1, false, false},
@@ -118,10 +121,11 @@ TEST_F(GoLine, TimeBudget) {
         // movestogo 40 and 0 both count as 30.
         {"go wtime 60000 movestogo 40", true, 0, 0, false, false, 0, true, 56.0 / 30, 28.0, false},
         {"go wtime 60000 movestogo 0", true, 0, 0, false, false, 0, true, 56.0 / 30, 28.0, false},
-        // A clock under a second leaves nothing: the first pass only.
+        // A clock inside the fixed margin leaves nothing: the first pass only.
         {"go wtime 5 winc 0", true, 0, 0, false, false, 0, true, 0, 0, false},
-        // A negative clock is no clock.
-        {"go wtime -50", true, 0, 0, false, false, 0, false, 0, 0, false},
+        // An overdrawn clock is empty, not absent: the first pass only.
+        {"go wtime -50", true, 0, 0, false, false, 0, true, 0, 0, false},
+        {"go ponder wtime -1 winc 5", true, 0, 0, true, false, 0, true, 0, 0, true},
         // A fixed move time stops 60 ms early, the normal budget never first.
         {"go movetime 2000", true, 0, 0, false, false, 0, true, 10.0, 1.94, false},
         {"go movetime 50", true, 0, 0, false, false, 0, true, 0.25, 0.025, false},
@@ -151,6 +155,86 @@ TEST_F(GoLine, TimeBudget) {
         EXPECT_NEAR(limits.time_limit_1, c.limit_1, 1e-9);
         EXPECT_NEAR(limits.time_limit_2, c.limit_2, 1e-9);
         EXPECT_EQ(limits.infinite, c.infinite);
+    }
+}
+
+// The budget over the whole range of clocks, from bullet to an hour. Under
+// 20 s the reserve shrinks with the clock, so that short clocks and their
+// increments are spent; from 20 s on the budget is the classic one (5 % and
+// one second kept back), pinned by the rows at and above it and by the sweep
+// below. The polls come closer together for short budgets.
+TEST_F(GoLine, ClockBudgetTable) {
+    struct Case {
+        int clock, inc, movestogo;  // milliseconds; -1: not given
+        bool ponder;
+        double limit_1, limit_2;
+        int poll_interval;
+    } cases[] = {
+        {50, -1, -1, false, 0.0005025000, 0.0075375000, 200},
+        {50, 5, -1, true, 0.0066697917, 0.0150750000, 200},
+        {100, 0, 1, false, 0.0601500000, 0.0601500000, 1203},
+        {500, 5, -1, false, 0.0188583333, 0.2828750000, 377},
+        {500, 5, -1, true, 0.0235729167, 0.2828750000, 471},
+        {1000, 0, -1, false, 0.0290500000, 0.4357500000, 581},
+        {1000, 10, -1, false, 0.0387166667, 0.5807500000, 774},
+        {1000, 10, -1, true, 0.0483958333, 0.5807500000, 967},
+        {2000, 20, -1, true, 0.0980416667, 1.1765000000, 1960},
+        {5000, 50, 10, false, 0.4927500000, 2.4637500000, 9855},
+        {10000, 100, -1, false, 0.3961666667, 5.9425000000, 7923},
+        {10000, 100, -1, true, 0.4952083333, 5.9425000000, 9904},
+        {19999, 0, -1, false, 0.5999699500, 8.9995492500, 10000},
+        {20000, 0, -1, false, 0.6000000000, 9.0000000000, 10000},
+        {20000, 200, 5, true, 4.7000000000, 9.4000000000, 10000},
+        {60000, 0, -1, true, 2.3333333333, 28.0000000000, 10000},
+        {300000, 3000, 40, false, 12.3666666667, 185.5000000000, 10000},
+        {3600000, -1, 1, false, 3419.0000000000, 3419.0000000000, 10000},
+        {3600000, 10000, -1, true, 154.5416666667, 1854.5000000000, 10000},
+    };
+    for (const Case& c : cases) {
+        for (bool white : {true, false}) {
+            std::string line = std::string("go ") + (white ? "wtime " : "btime ") + std::to_string(c.clock);
+            if (c.inc >= 0) line += std::string(white ? " winc " : " binc ") + std::to_string(c.inc);
+            if (c.movestogo >= 0) line += " movestogo " + std::to_string(c.movestogo);
+            // The other side's clock must not count.
+            line += std::string(white ? " btime 7 binc 900000" : " wtime 7 winc 900000");
+            SCOPED_TRACE(line + (c.ponder ? " (Ponder on)" : " (Ponder off)"));
+            go_ponder = c.ponder;
+            parse_go(line.c_str(), pos, go);
+            GoLimits limits = compute_go_limits(go, white);
+            EXPECT_TRUE(limits.time_limited);
+            EXPECT_NEAR(limits.time_limit_1, c.limit_1, 1e-9);
+            EXPECT_NEAR(limits.time_limit_2, c.limit_2, 1e-9);
+            EXPECT_EQ(limits.poll_interval, c.poll_interval);
+        }
+    }
+
+    // From 20 s on, exactly the classic budget, bit for bit.
+    for (int clock = 20000; clock <= 3600000; clock = clock * 3 / 2 + 7) {
+        for (int inc : {-1, 0, 100, 5000}) {
+            for (int movestogo : {-1, 1, 12, 45}) {
+                for (bool ponder : {false, true}) {
+                    go = GoCommand{};
+                    go.wtime = clock;
+                    go.winc = inc;
+                    go.btime = go.binc = go.depth = go.mate = go.movetime = -1;
+                    go.movestogo = movestogo;
+                    go_ponder = ponder;
+                    GoLimits limits = compute_go_limits(go, true);
+                    double time = clock / 1000.0, increment = inc < 0 ? 0 : inc / 1000.0;
+                    int moves = movestogo >= 1 && movestogo <= 30 ? movestogo : 30;
+                    double tmax = 0.95 * time - 1.0;
+                    double total = tmax + (moves - 1) * increment;
+                    double alloc = total / moves * (ponder ? 1.25 : 1.0);
+                    double limit_1 = std::min(alloc, tmax);
+                    double limit_2 = std::min(tmax, std::max(limit_1, total / 2));
+                    SCOPED_TRACE(std::to_string(clock) + " " + std::to_string(inc) + " " +
+                                 std::to_string(movestogo) + (ponder ? " ponder" : ""));
+                    EXPECT_EQ(limits.time_limit_1, limit_1);
+                    EXPECT_EQ(limits.time_limit_2, limit_2);
+                    EXPECT_EQ(limits.poll_interval, POLL_INTERVAL);
+                }
+            }
+        }
     }
 }
 

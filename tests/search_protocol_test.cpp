@@ -282,6 +282,8 @@ TEST(SearchProtocol, FixedMoveTimeAndShortClocksAnswerInTime) {
         {"go movetime 500", 300, 800},
         {"go wtime 20 btime 20", 0, 300},
         {"go wtime 1 winc 0 movestogo 1", 0, 300},
+        // A bullet clock is spent, but never past its hard limit (0.58 s).
+        {"go wtime 1000 btime 1000 winc 10 binc 10", 0, 800},
         {"go movetime 0", 0, 300},
     };
     for (const Case& c : cases) {

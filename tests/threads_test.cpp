@@ -134,6 +134,21 @@ TEST(Threads, DepthSearchesBackToBackTakeTheirMoveFromTheirOwnSearch) {
     }
 }
 
+// An empty clock leaves the master's first pass alone: workers woken for it
+// would only make the move wait until each of them has seen its stop.
+TEST(Threads, EmptyClockWakesNoWorker) {
+    init_engine_once();
+    if (thread_count < 2) GTEST_SKIP() << "one processor: no worker to wake";
+    for (const char* go : {"go wtime 0 btime 0", "go wtime -20 btime 5000 winc 10", "go movetime 0"}) {
+        SCOPED_TRACE(go);
+        std::string output = search_in_process(MIDDLEGAME, go);
+        EXPECT_TRUE(legal_bestmove(last_bestmove(output), MIDDLEGAME));
+        EXPECT_EQ(search_threads[0].best_lines[0].depth, 1);
+        for (int i = 1; i < thread_count; i++)
+            EXPECT_EQ(search_threads[i].nodes.load(), 0u) << "thread " << i;
+    }
+}
+
 // Only the master centres its window on its last value: a worker's
 // last_value stays at the 0 of the go reset, so from depth 3 on its
 // window is the narrow one around 0, whatever its own passes found.

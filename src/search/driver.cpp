@@ -250,9 +250,14 @@ void start_search() {
         search_limits.depth_limit = 4;
     }
 
-    // 8-11.
+    // 8-11. With nothing on the clock the search is the master's first pass
+    // alone. Workers woken for it could not help, only delay the move: the
+    // master must wait until each one has been given a processor and has
+    // seen its stop, which on a busy machine takes many milliseconds.
     trans_new_search();
-    bool helpers = thread_count > 1 && root_list.count > 0;
+    bool no_time =
+        search_limits.time_limited && search_limits.time_limit_2 <= 0 && !search_limits.infinite.load();
+    bool helpers = thread_count > 1 && root_list.count > 0 && !no_time;
     if (helpers) wake_workers();
     iterative_deepening(0);
     if (helpers) stop_and_wait_workers();

@@ -23,6 +23,8 @@ constexpr int MAX_SEARCH_THREADS = 16;
 constexpr int MAX_BEST_LINES = 10;
 constexpr int MAX_PV = 256;  // moves in a principal-variation buffer, the 0 included
 constexpr int MAX_HEIGHT = 256;
+// Nodes between two polls; the go handler spaces them closer for a short
+// time budget.
 constexpr int POLL_INTERVAL = 10000;
 constexpr int HISTORY_SIZE = 768;  // kind12 * 64 + sq64
 

@@ -26,6 +26,37 @@ constexpr double MOVE_TIME_MARGIN = 0.060;
 // mate n asks for 2n - 1 plies; far beyond the deepest iteration anyway.
 constexpr int MAX_MATE_MOVES = 1000;
 
+// A clock keeps 5 % plus a reserve back. From FULL_RESERVE_CLOCK on the
+// reserve is a whole second; below it the reserve shrinks with the clock
+// down to CLOCK_MARGIN, which covers what every move costs beyond the
+// search (the GUI's and the system's delays, the last poll, the stop of
+// the workers). A fixed second would leave nothing to spend of a clock
+// under about a second, not even the increment.
+constexpr double FULL_RESERVE_CLOCK = 20.0;
+constexpr double CLOCK_RESERVE = 1.0;
+constexpr double CLOCK_MARGIN = 0.030;
+
+// The clock is read at the polls; between two of them a short budget
+// would be overrun by more than it holds. Polls are spaced to about 2 % of
+// the budget at a million nodes a second, and never closer than
+// MIN_POLL_INTERVAL nodes, where reading the clock and the input would
+// start to cost search time.
+constexpr double POLL_NODES_PER_SECOND = 20000;
+constexpr int MIN_POLL_INTERVAL = 200;
+
+double clock_reserve(double time) {
+    if (time >= FULL_RESERVE_CLOCK) return CLOCK_RESERVE;
+    if (time <= 0) return CLOCK_MARGIN;
+    return CLOCK_MARGIN + (CLOCK_RESERVE - CLOCK_MARGIN) * time / FULL_RESERVE_CLOCK;
+}
+
+int poll_interval_for(double budget) {
+    double nodes = budget * POLL_NODES_PER_SECOND;
+    if (nodes >= POLL_INTERVAL) return POLL_INTERVAL;
+    if (nodes <= MIN_POLL_INTERVAL) return MIN_POLL_INTERVAL;
+    return int(nodes);
+}
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Next word of text from *at: sets begin/length and moves *at past it.
@@ -128,6 +159,11 @@ void parse_go(const char* line, const Position& pos, GoCommand& go) {
                 const char* value;
                 size_t value_length;
                 if (next_word(at, value, value_length)) *number.value = parse_int(value);
+                // A GUI that lets a move overdraw the clock sends it below
+                // zero: that clock is empty, not absent, or the search would
+                // run without a limit on no time at all.
+                if ((number.value == &go.wtime || number.value == &go.btime) && *number.value < 0)
+                    *number.value = 0;
                 break;
             }
         }
@@ -160,7 +196,7 @@ GoLimits compute_go_limits(const GoCommand& go, bool white_to_move) {
         limits.time_limit_2 = move_time - margin;
         limits.time_limit_1 = 5 * move_time;
     } else if (time_given) {
-        double tmax = 0.95 * time - 1.0;
+        double tmax = 0.95 * time - clock_reserve(time);
         if (tmax < 0) tmax = 0;
         if (inc < 0) inc = 0;
         double total = tmax + (moves_to_go - 1) * inc;
@@ -171,6 +207,12 @@ GoLimits compute_go_limits(const GoCommand& go, bool white_to_move) {
         double longest = limits.time_limit_1 > half ? limits.time_limit_1 : half;
         limits.time_limit_2 = tmax < longest ? tmax : longest;
         limits.time_limited = true;
+    }
+
+    limits.poll_interval = POLL_INTERVAL;
+    if (limits.time_limited) {
+        double budget = limits.time_limit_1 < limits.time_limit_2 ? limits.time_limit_1 : limits.time_limit_2;
+        limits.poll_interval = poll_interval_for(budget);
     }
 
     limits.infinite = go.infinite || go.ponder;
@@ -210,6 +252,10 @@ void handle_go(const char* line) {
     search_limits.searchmoves_given = go.searchmoves_given;
     search_limits.searchmoves = go.searchmoves;
     search_limits.infinite = limits.infinite;
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+        search_threads[i].poll_interval = limits.poll_interval;
+        search_threads[i].poll_countdown = limits.poll_interval;
+    }
 
     searching = true;
     bestmove_owed = false;

@@ -24,7 +24,7 @@ void apply_search_depth_option();
 void apply_search_time_option();
 
 // What one "go" line said. Numbers stand at -1 when absent, also when a
-// keyword ends the line without its value.
+// keyword ends the line without its value; a clock below zero reads as 0.
 struct GoCommand {
     int wtime, btime, winc, binc;  // milliseconds
     int depth, mate, movestogo, movetime;
@@ -43,6 +43,7 @@ struct GoLimits {
     bool time_limited;
     double time_limit_1;  // normal budget
     double time_limit_2;  // hard limit
+    int poll_interval;    // nodes between two polls of every thread
     bool infinite;
 };
 

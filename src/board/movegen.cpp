@@ -171,9 +171,28 @@ void gen_captures(MoveList& list, const Position& pos) {
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
     add_piece_moves<true>(list, pos, pos.colour_set[side ^ 1]);
+    // Only pawns that capture or stand on the seventh rank add moves; the
+    // others are passed over without a look at the board.
+    const Bitboard pawns = pos.kind_set[KIND_WHITE_PAWN + side];
+    const Bitboard enemy_men = pos.colour_set[side ^ 1];
+    const Bitboard targets = side == WHITE
+                                 ? ((enemy_men & ~FILE_H_BITS) >> 7) | ((enemy_men & ~FILE_A_BITS) >> 9)
+                                 : ((enemy_men & ~FILE_H_BITS) << 9) | ((enemy_men & ~FILE_A_BITS) << 7);
+    const Bitboard seventh = side == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
+    Bitboard active = pawns & (targets | seventh);
+    if (!active) return;
+    // In pawn-list order: by the pawns' list indices.
+    int movers[16], n = 0;
+    for (; active && n < 16; active &= active - 1) {
+        const int from = sq64_to_square[lowest_sq64(active)];
+        int j = n++;
+        for (; j > 0 && pos.square_index[movers[j - 1]] > pos.square_index[from]; j--)
+            movers[j] = movers[j - 1];
+        movers[j] = from;
+    }
     int push = pawn_push[side];
-    for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
-        int from = *p;
+    for (int i = 0; i < n && !full(list); i++) {
+        int from = movers[i];
         int to = from + push;
         if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
         if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);

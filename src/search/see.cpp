@@ -24,6 +24,7 @@ struct Exchange {
     int target;
     bool promotion_rank;  // a pawn capturing here becomes a queen
     AttackerList list[2];
+    Bitboard occupied;
     Bitboard diagonal, straight;  // what the lines from the target reach first
 };
 
@@ -56,27 +57,31 @@ void remove_attacker(AttackerList& l, int square) {
 void xray(Exchange& x, int from) {
     const int step = line_step[x.target - from];
     if (step == 0) return;
-    const Bitboard occupied = x.board.colour_set[0] | x.board.colour_set[1];
-    const int s = first_on_ray(square_to_sq64[from], ray_index[-step], occupied);
+    const int s = first_on_ray(square_to_sq64[from], ray_index[-step], x.occupied);
     if (s < 0) return;  // the edge
     if (x.board.square[sq64_to_square[s]] & slider_bits_by_step[step]) add_attacker(x, sq64_to_square[s]);
 }
 
-// Every man of `colour` that reaches the target in one move, lines empty.
-void collect(Exchange& x, int colour) {
+// The pieces of colour that reach the target in one move, lines empty.
+Bitboard piece_attackers(const Exchange& x, int colour) {
+    const uint64_t* kinds = x.board.kind_set + colour;  // kind12 of colour's men are even + colour
+    const int sq = square_to_sq64[x.target];
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    return (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
+           (king_attack_bits[sq] & kinds[KIND_WHITE_KING]) |
+           (x.diagonal & (kinds[KIND_WHITE_BISHOP] | queens)) |
+           (x.straight & (kinds[KIND_WHITE_ROOK] | queens));
+}
+
+// Every man of `colour` that reaches the target in one move, lines empty;
+// attackers holds its pieces.
+void collect(Exchange& x, int colour, Bitboard attackers) {
     const Position& b = x.board;
     const int t = x.target;
     const int pawn = colour == 0 ? 5 : 10;
     const int push = colour == 0 ? 16 : -16;
     if (b.square[t - push - 1] == pawn) add_attacker(x, t - push - 1);
     if (b.square[t - push + 1] == pawn) add_attacker(x, t - push + 1);
-    const uint64_t* kinds = b.kind_set;
-    const int sq = square_to_sq64[t];
-    const Bitboard queens = kinds[KIND_WHITE_QUEEN + colour];
-    Bitboard attackers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT + colour]) |
-                         (king_attack_bits[sq] & kinds[KIND_WHITE_KING + colour]) |
-                         (x.diagonal & (kinds[KIND_WHITE_BISHOP + colour] | queens)) |
-                         (x.straight & (kinds[KIND_WHITE_ROOK + colour] | queens));
     // In piece-list order, which decides the order among men of one kind:
     // by the men's list indices.
     int found[32], n = 0;
@@ -126,19 +131,12 @@ int see_move(Move move, const Position& board) {
     if (promotion) g += v - 100;
     if (en_passant) g += 100;
 
-    // Whatever the exchange brings in later, the other side takes part only
-    // with men that reach the target once the mover (and a pawn taken en
-    // passant) has left. With none, the gain stands.
-    Bitboard occupied = (board.colour_set[WHITE] | board.colour_set[BLACK]) ^ square_bit(from);
-    if (en_passant) occupied ^= square_bit(to - (us == 0 ? 16 : -16));
-    if (!attacked_with(board, square_to_sq64[to], them, occupied, board.kind_set[KIND_WHITE_PAWN + them]))
-        return g;
-
     const Bitboard board_men = board.colour_set[WHITE] | board.colour_set[BLACK];
     Exchange x{board,
                to,
                (to >> 4) == 4 || (to >> 4) == 11,
                {},
+               board_men,
                bishop_attack_bits(square_to_sq64[to], board_men),
                rook_attack_bits(square_to_sq64[to], board_men)};
 
@@ -148,10 +146,14 @@ int see_move(Move move, const Position& board) {
     // Step 3
     if (en_passant) xray(x, to - (us == 0 ? 16 : -16));
 
-    // Steps 4 to 6
-    collect(x, them);
-    if (x.list[them].count == 0) return g;
-    collect(x, us);
+    // Steps 4 to 6; with nothing of the other side to join, the gain stands.
+    const Bitboard theirs = piece_attackers(x, them);
+    const int their_pawn = them == 0 ? 5 : 10, their_push = them == 0 ? 16 : -16;
+    if (!theirs && x.list[them].count == 0 && board.square[to - their_push - 1] != their_pawn &&
+        board.square[to - their_push + 1] != their_pawn)
+        return g;
+    collect(x, them, theirs);
+    collect(x, us, piece_attackers(x, us));
     remove_attacker(x.list[us], from);
 
     // Step 7

@@ -74,16 +74,6 @@ inline int relative_row(int square, int side) { return row_of(square) ^ rank_fli
 
 inline bool is_slider(int code) { return (code & (BISHOP | ROOK)) != 0; }
 
-// Whether the man on from reaches s in one move on the current board.
-inline bool reaches(const Position& pos, int from, int s) {
-    int delta = s - from;
-    if (!(pos.square[from] & attack_mask[delta])) return false;
-    int step = move_step[delta];
-    int t = from + step;
-    while (t != s && pos.square[t] == EMPTY) t += step;
-    return t == s;
-}
-
 // Collects the moves of gen_evasions; with stop set, the first move ends
 // the generation instead.
 struct EvasionSink {
@@ -113,9 +103,18 @@ struct EvasionSink {
 // Pieces other than the king that reach s, in list order.
 inline bool add_piece_moves_to(EvasionSink& sink, const Position& pos, int s, bool legal_only) {
     int side = pos.turn;
-    for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
+    const int sq = square_to_sq64[s];
+    const uint64_t* kinds = pos.kind_set + side;  // kind12 of side's men are even + side
+    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    Bitboard reaching = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
+                        (bishop_attack_bits(sq, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) |
+                        (rook_attack_bits(sq, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
+    for (const int32_t* p = pos.piece_list[side] + 1; *p && reaching; p++) {
         int from = *p;
-        if (!reaches(pos, from, s)) continue;
+        const Bitboard bit = square_bit(from);
+        if (!(reaching & bit)) continue;
+        reaching ^= bit;
         if (legal_only && is_pinned(pos, from, side)) continue;
         if (sink.add(make_move_code(from, s))) return true;
     }

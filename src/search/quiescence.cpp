@@ -69,15 +69,15 @@ bool accept(Move move, int stage, const Position& board) {
             if (is_en_passant(move)) return is_legal(board, move);
             if (is_promotion(move)) {
                 if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN) return false;
-                if (board.square[move_to(move)] == EMPTY && see_move(move, board) < 0) return false;
+                if (board.square[move_to(move)] == EMPTY && !see_at_least(move, board, 0)) return false;
                 return is_legal(board, move);
             }
             if (piece_value[board.square[move_to(move)]] < piece_value[board.square[move_from(move)]] &&
-                see_move(move, board) < 0)
+                !see_at_least(move, board, 0))
                 return false;
             return is_legal(board, move);
         case STAGE_QS_CHECK:
-            return see_move(move, board) >= 0 && is_legal(board, move);
+            return see_at_least(move, board, 0) && is_legal(board, move);
         default:
             return false;
     }

@@ -117,13 +117,20 @@ int see_exchange(Exchange& x, int side, int b) {
 
 }  // namespace
 
-int see_move(Move move, const Position& board) {
+namespace {
+
+// The exchange's value (DECIDE false), or whether it is at least threshold
+// (DECIDE true). The decision often follows from bounds before the lists
+// are built: the value lies between the gain less the mover and the gain
+// less what the mover is worth above the other side's first capturer.
+template <bool DECIDE>
+int exchange_on(Move move, const Position& board, int threshold) {
     const int from = move_from(move), to = move_to(move);
     const bool promotion = (move & 0xC000) == 0x8000;
     const bool en_passant = move >= 0xC000;
     const int mover_code = promotion ? promotion_code(move) : board.square[from];
     const int us = colour_of(board.square[from]);
-    if (us < 0) return 0;  // no man on the origin square: nothing moves
+    if (us < 0) return DECIDE ? 0 >= threshold : 0;  // no man on the origin square: nothing moves
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 
@@ -149,22 +156,61 @@ int see_move(Move move, const Position& board) {
     // Steps 4 to 6; with nothing of the other side to join, the gain stands.
     const Bitboard theirs = piece_attackers(x, them);
     const int their_pawn = them == 0 ? 5 : 10, their_push = them == 0 ? 16 : -16;
-    if (!theirs && x.list[them].count == 0 && board.square[to - their_push - 1] != their_pawn &&
-        board.square[to - their_push + 1] != their_pawn)
-        return g;
+    const bool their_pawns =
+        board.square[to - their_push - 1] == their_pawn || board.square[to - their_push + 1] == their_pawn;
+    if (!theirs && x.list[them].count == 0 && !their_pawns) return DECIDE ? g >= threshold : g;
+
+    // Without a promotion on the target no capturer changes its value, so the
+    // other side's first capturer is worth e and the mover's recapturers win
+    // back at most e: the value lies in [g - v, g - max(0, v - e)].
+    if (DECIDE && !x.promotion_rank) {
+        if (v == KING_VALUE) return g - KING_VALUE >= threshold;
+        int e = KING_VALUE;
+        if (their_pawns) {
+            e = 100;
+        } else {
+            const uint64_t* kinds = board.kind_set + them;
+            if (theirs & (kinds[KIND_WHITE_KNIGHT] | kinds[KIND_WHITE_BISHOP]))
+                e = 325;
+            else if (theirs & kinds[KIND_WHITE_ROOK])
+                e = 500;
+            else if (theirs & kinds[KIND_WHITE_QUEEN])
+                e = 1000;
+            for (int i = 0; i < x.list[them].count; i++) {
+                const int w = piece_value[board.square[x.list[them].square[i]]];
+                if (w < e) e = w;
+            }
+        }
+        if (g - v >= threshold) return 1;
+        if (g - (v > e ? v - e : 0) < threshold) return 0;
+    }
+
     collect(x, them, theirs);
     collect(x, us, piece_attackers(x, us));
     remove_attacker(x.list[us], from);
 
     // Step 7
     const int a = take_least_valuable(x, them);
-    if (v == KING_VALUE) return g - KING_VALUE;
-    int mover = v;
-    int e = piece_value[board.square[a]];
-    if (e == 100 && x.promotion_rank) {
-        mover = v + 900;
-        e = 1000;
+    int value;
+    if (v == KING_VALUE) {
+        value = g - KING_VALUE;
+    } else {
+        int mover = v;
+        int e = piece_value[board.square[a]];
+        if (e == 100 && x.promotion_rank) {
+            mover = v + 900;
+            e = 1000;
+        }
+        const int rest = mover - see_exchange(x, us, e);
+        value = rest < 0 ? g : g - rest;
     }
-    const int rest = mover - see_exchange(x, us, e);
-    return rest < 0 ? g : g - rest;
+    return DECIDE ? value >= threshold : value;
+}
+
+}  // namespace
+
+int see_move(Move move, const Position& board) { return exchange_on<false>(move, board, 0); }
+
+bool see_at_least(Move move, const Position& board, int threshold) {
+    return exchange_on<true>(move, board, threshold) != 0;
 }

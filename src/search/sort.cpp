@@ -103,7 +103,7 @@ int capture_order_value(Move move, const Position& board) {
     } else if (piece_value[board.square[move_to(move)]] >= piece_value[board.square[move_from(move)]]) {
         return b + 4000;
     }
-    return see_move(move, board) >= 0 ? b + 4000 : b - 28000;
+    return see_at_least(move, board, 0) ? b + 4000 : b - 28000;
 }
 
 int move_order_value(Move move, const Position& board, int trans_move, int height, int thread) {
@@ -186,11 +186,11 @@ Move next_move(SortState& sort, int thread) {
                         if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN)
                             good = false;
                         else
-                            good = board.square[move_to(move)] != EMPTY || see_move(move, board) >= 0;
+                            good = board.square[move_to(move)] != EMPTY || see_at_least(move, board, 0);
                     } else {
                         good = piece_value[board.square[move_to(move)]] >=
                                    piece_value[board.square[move_from(move)]] ||
-                               see_move(move, board) >= 0;
+                               see_at_least(move, board, 0);
                     }
                     if (!good) {
                         if (sort.bad_list.count < MAX_MOVES) sort.bad_list.move[sort.bad_list.count++] = move;

@@ -304,6 +304,10 @@ void check_node(Position& pos, const std::string& where) {
         gen_all_moves(all, pos);
         EXPECT_EQ(in_order(all), walked_moves(pos, WALK_ALL)) << where;
         EXPECT_EQ(sorted(all), sorted(parts)) << where;
+        // The legal list is the full list filtered, in the same order.
+        MoveList filtered = all;
+        filter_legal(filtered, pos);
+        EXPECT_EQ(in_order(list), in_order(filtered)) << where;
         for (int i = 0; i < all.count; i++)
             EXPECT_EQ(is_legal(pos, all.move[i]), !king_attacked_after(pos, all.move[i]))
                 << where << " " << text(all.move[i]);

@@ -20,21 +20,32 @@ inline void add_sq64(MoveList& list, int from, int to) { list.move[list.count++]
 // each piece's in its delta order and, along a line, outward. Ascending
 // squares are the delta order of a knight's or king's targets. CAPTURES:
 // allowed holds only enemy men, so a line has one target at most.
-template <bool CAPTURES>
-inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowed) {
+// LEGAL: only the moves filter_legal keeps, the side not in check: the
+// king's steps to squares not attacked, a pinned piece's moves along the pin.
+template <bool CAPTURES, bool LEGAL = false>
+inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowed, Bitboard pinned = 0) {
     const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    const int king = pos.piece_list[pos.turn][0];
     for (const int32_t* p = pos.piece_list[pos.turn]; *p && !full(list); p++) {
         const int code = pos.square[*p];
         const int sq = square_to_sq64[*p];
+        Bitboard mine = allowed;
+        // The squares from which the king sees the line through the man, on its side.
+        if (LEGAL && (pinned & sq64_bit(sq)))
+            mine &= ray_bits[ray_index[line_step[*p - king]]][square_to_sq64[king]];
         if (code & (KNIGHT | KING)) {
-            Bitboard targets = allowed & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
-            for (; targets; targets &= targets - 1) add_sq64(list, sq, lowest_sq64(targets));
+            Bitboard targets = mine & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
+            for (; targets; targets &= targets - 1) {
+                const int to = lowest_sq64(targets);
+                if (LEGAL && (code & KING) && is_attacked(pos, sq64_to_square[to], pos.turn ^ 1)) continue;
+                add_sq64(list, sq, to);
+            }
             continue;
         }
         Bitboard reached = 0;
         if (code & BISHOP) reached |= bishop_attack_bits(sq, occupied);
         if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
-        const Bitboard targets = reached & allowed;
+        const Bitboard targets = reached & mine;
         if (!targets) continue;
         for (const int* d = delta_list[code]; *d; d++) {
             const int dir = ray_index[*d];
@@ -123,26 +134,56 @@ inline bool add_piece_moves_to(EvasionSink& sink, const Position& pos, int s, bo
 
 }  // namespace
 
-void gen_all_moves(MoveList& list, const Position& pos) {
+namespace {
+
+// gen_all_moves; LEGAL: filtered as filter_legal filters, in the same order.
+template <bool LEGAL>
+void all_moves(MoveList& list, const Position& pos) {
     list.count = 0;
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    add_piece_moves<false>(list, pos, ~pos.colour_set[side]);
+    const Bitboard pinned = LEGAL ? pinned_set(pos, side) : 0;
+    add_piece_moves<false, LEGAL>(list, pos, ~pos.colour_set[side], pinned);
     int push = pawn_push[side];
+    const int king = pos.piece_list[side][0];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
         int to = from + push;
+        const int start = list.count;
         if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
         if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);
         if (board[to] == EMPTY) {
             add_pawn_move(list, from, to);
             if (relative_row(from, side) == 5 && board[to + push] == EMPTY) add(list, from, to + push);
         }
+        // A pinned pawn keeps the moves that stay on the pin line.
+        if (LEGAL && (pinned & square_bit(from))) {
+            int kept = start;
+            for (int i = start; i < list.count; i++)
+                if (line_step[king - move_to(list.move[i])] == line_step[king - from])
+                    list.move[kept++] = list.move[i];
+            list.count = kept;
+        }
     }
+    const int tail = list.count;
     if (pos.ep_square) gen_ep_captures(list, pos, pos.ep_square);
     gen_castling(list, pos);
+    if (LEGAL) {
+        int kept = tail;
+        for (int i = tail; i < list.count; i++) {
+            const Move m = list.move[i];
+            const bool legal = is_en_passant(m) ? ep_capture_is_safe(pos, move_from(m), move_to(m))
+                                                : !is_attacked(pos, move_to(m), side ^ 1);
+            if (legal) list.move[kept++] = m;
+        }
+        list.count = kept;
+    }
 }
+
+}  // namespace
+
+void gen_all_moves(MoveList& list, const Position& pos) { all_moves<false>(list, pos); }
 
 void gen_castling(MoveList& list, const Position& pos) {
     if (list.count > MAX_MOVES - 2) return;
@@ -398,8 +439,7 @@ void gen_legal_moves(MoveList& list, const Position& pos) {
         gen_legal_evasions(list, pos, checks);
         return;
     }
-    gen_all_moves(list, pos);
-    filter_legal(list, pos);
+    all_moves<true>(list, pos);
 }
 
 // The same test as is_legal, with the pins found once for the whole list.

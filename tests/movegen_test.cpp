@@ -308,9 +308,13 @@ void check_node(Position& pos, const std::string& where) {
         MoveList filtered = all;
         filter_legal(filtered, pos);
         EXPECT_EQ(in_order(list), in_order(filtered)) << where;
-        for (int i = 0; i < all.count; i++)
-            EXPECT_EQ(is_legal(pos, all.move[i]), !king_attacked_after(pos, all.move[i]))
+        const uint64_t pinned = pinned_set(pos, own);
+        for (int i = 0; i < all.count; i++) {
+            const bool legal = !king_attacked_after(pos, all.move[i]);
+            EXPECT_EQ(is_legal(pos, all.move[i]), legal) << where << " " << text(all.move[i]);
+            EXPECT_EQ(is_legal_given_pins(pos, all.move[i], pinned), legal)
                 << where << " " << text(all.move[i]);
+        }
 
         MoveList checks_list;
         checks_list.count = 0;
@@ -337,6 +341,10 @@ void check_node(Position& pos, const std::string& where) {
         // The pseudo-legal mode, filtered by is_legal, gives the legal mode.
         MoveList pseudo;
         gen_evasions(pseudo, pos, checks, 0, 0);
+        const uint64_t pinned = pinned_set(pos, own);
+        for (int i = 0; i < pseudo.count; i++)
+            EXPECT_EQ(is_legal_given_pins(pos, pseudo.move[i], pinned), is_legal(pos, pseudo.move[i]))
+                << where << " " << text(pseudo.move[i]);
         filter_legal(pseudo, pos);
         EXPECT_EQ(sorted(pseudo), legal) << where;
         MoveList first;

@@ -183,6 +183,16 @@ int exchange_on(Move move, const Position& board, int threshold) {
         }
         if (g - v >= threshold) return 1;
         if (g - (v > e ? v - e : 0) < threshold) return 0;
+        // Only the king can take: it takes the mover unless a man of ours
+        // would take it back, which it never allows.
+        if (e == KING_VALUE) {
+            const int our_pawn = us == 0 ? 5 : 10, our_push = us == 0 ? 16 : -16;
+            const int left = to - our_push - 1, right = to - our_push + 1;
+            const bool ours = (piece_attackers(x, us) & ~square_bit(from)) || x.list[us].count > 0 ||
+                              (board.square[left] == our_pawn && left != from) ||
+                              (board.square[right] == our_pawn && right != from);
+            return (ours ? g : g - v) >= threshold;
+        }
     }
 
     collect(x, them, theirs);

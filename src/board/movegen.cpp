@@ -47,6 +47,11 @@ inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowe
         if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
         const Bitboard targets = reached & mine;
         if (!targets) continue;
+        // A lone capture needs no order.
+        if (CAPTURES && !(targets & (targets - 1))) {
+            add_sq64(list, sq, lowest_sq64(targets));
+            continue;
+        }
         for (const int* d = delta_list[code]; *d; d++) {
             const int dir = ray_index[*d];
             Bitboard t = targets & ray_bits[dir][sq];

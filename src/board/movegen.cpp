@@ -47,8 +47,8 @@ inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowe
         if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
         const Bitboard targets = reached & mine;
         if (!targets) continue;
-        // A lone capture needs no order.
-        if (CAPTURES && !(targets & (targets - 1))) {
+        // A lone target needs no order.
+        if (!(targets & (targets - 1))) {
             add_sq64(list, sq, lowest_sq64(targets));
             continue;
         }
@@ -343,6 +343,10 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         }
         const Bitboard targets = reached & checks;
         if (!targets) continue;
+        if (!(targets & (targets - 1))) {
+            add_sq64(list, sq, lowest_sq64(targets));
+            continue;
+        }
         // Per direction in delta order, outward.
         for (const int* d = delta_list[code]; *d; d++) {
             Bitboard t = targets & ray_bits[ray_index[*d]][sq];

@@ -54,7 +54,7 @@ void remove_attacker(AttackerList& l, int square) {
 }
 
 // A slider standing behind `from` on its line to the target joins in.
-void xray(Exchange& x, int from) {
+inline void xray(Exchange& x, int from) {
     const int step = line_step[x.target - from];
     if (step == 0) return;
     const int s = first_on_ray(square_to_sq64[from], ray_index[-step], x.occupied);

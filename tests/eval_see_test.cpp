@@ -164,9 +164,13 @@ TEST_F(See, MatchesTheWalkOverManyPositions) {
             make_move(child, list.move[i], undo);
             MoveList replies;
             gen_legal_moves(replies, child);
-            for (int j = 0; j < replies.count; j++)
-                ASSERT_EQ(see_move(replies.move[j], child), walked_see(replies.move[j], child))
-                    << fen << " " << i << " " << j;
+            for (int j = 0; j < replies.count; j++) {
+                const int value = walked_see(replies.move[j], child);
+                ASSERT_EQ(see_move(replies.move[j], child), value) << fen << " " << i << " " << j;
+                for (int threshold : {-400, -100, 0, 1, 100, 325})
+                    ASSERT_EQ(see_at_least(replies.move[j], child, threshold), value >= threshold)
+                        << fen << " " << i << " " << j << " " << threshold;
+            }
         }
     }
 }

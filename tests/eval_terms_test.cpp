@@ -144,18 +144,21 @@ TEST_F(Terms, MobilityMatchesTheWalks) {
     int* weights[4] = {&params.knight_mobility_opening, &params.bishop_mobility_opening,
                        &params.rook_mobility_opening, &params.queen_mobility_opening};
     const int kinds[4] = {KNIGHT, BISHOP, ROOK, QUEEN};
-    for (int k = 0; k < 4; k++) {
-        for (int j = 0; j < 4; j++) *weights[j] = j == k ? 1 : 0;
-        for (const std::string& fen : fens) {
-            params.mobility_move = params.mobility_defense = params.mobility_attack = 0;
-            mobility_init();
-            const int without = pieces(fen.c_str()).op;
-            params.mobility_move = 3, params.mobility_defense = 5, params.mobility_attack = 11;
-            mobility_init();
-            const int with = pieces(fen.c_str()).op;
-            ASSERT_EQ(with - without, walked_mobility(load(fen), kinds[k])) << fen << " " << kinds[k];
+    // Distinct values, and values some of which are equal or 0 (as by default).
+    const int values[2][3] = {{3, 5, 11}, {2, 0, 2}};
+    for (const auto& v : values)
+        for (int k = 0; k < 4; k++) {
+            for (int j = 0; j < 4; j++) *weights[j] = j == k ? 1 : 0;
+            for (const std::string& fen : fens) {
+                params.mobility_move = params.mobility_defense = params.mobility_attack = 0;
+                mobility_init();
+                const int without = pieces(fen.c_str()).op;
+                params.mobility_move = v[0], params.mobility_defense = v[1], params.mobility_attack = v[2];
+                mobility_init();
+                const int with = pieces(fen.c_str()).op;
+                ASSERT_EQ(with - without, walked_mobility(load(fen), kinds[k])) << fen << " " << kinds[k];
+            }
         }
-    }
     reset_eval_params(params);
     mobility_init();
 }

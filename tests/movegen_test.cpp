@@ -304,9 +304,17 @@ void check_node(Position& pos, const std::string& where) {
         gen_all_moves(all, pos);
         EXPECT_EQ(in_order(all), walked_moves(pos, WALK_ALL)) << where;
         EXPECT_EQ(sorted(all), sorted(parts)) << where;
-        for (int i = 0; i < all.count; i++)
-            EXPECT_EQ(is_legal(pos, all.move[i]), !king_attacked_after(pos, all.move[i]))
+        // The legal list is the full list filtered, in the same order.
+        MoveList filtered = all;
+        filter_legal(filtered, pos);
+        EXPECT_EQ(in_order(list), in_order(filtered)) << where;
+        const uint64_t pinned = pinned_set(pos, own);
+        for (int i = 0; i < all.count; i++) {
+            const bool legal = !king_attacked_after(pos, all.move[i]);
+            EXPECT_EQ(is_legal(pos, all.move[i]), legal) << where << " " << text(all.move[i]);
+            EXPECT_EQ(is_legal_given_pins(pos, all.move[i], pinned), legal)
                 << where << " " << text(all.move[i]);
+        }
 
         MoveList checks_list;
         checks_list.count = 0;
@@ -333,6 +341,10 @@ void check_node(Position& pos, const std::string& where) {
         // The pseudo-legal mode, filtered by is_legal, gives the legal mode.
         MoveList pseudo;
         gen_evasions(pseudo, pos, checks, 0, 0);
+        const uint64_t pinned = pinned_set(pos, own);
+        for (int i = 0; i < pseudo.count; i++)
+            EXPECT_EQ(is_legal_given_pins(pos, pseudo.move[i], pinned), is_legal(pos, pseudo.move[i]))
+                << where << " " << text(pseudo.move[i]);
         filter_legal(pseudo, pos);
         EXPECT_EQ(sorted(pseudo), legal) << where;
         MoveList first;

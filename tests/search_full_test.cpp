@@ -313,14 +313,19 @@ TEST_F(FullSearch, GivesCheckMatchesMakingTheMove) {
         "1k6/8/8/8/8/8/1B6/1R2K3 w - - 0 1",
         "4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1",
     };
+    // And the evaluation positions: middlegames, endings, checks of every kind.
+    std::vector<std::string> all(fens, fens + sizeof fens / sizeof fens[0]);
+    for (const std::string& line : read_data_lines("eval_positions.txt")) all.push_back(line);
     int checks = 0;
-    for (const char* fen : fens) {
+    for (const std::string& fen : all) {
         for (int side = 0; side < 2; side++) {
-            Position pos = position_from(fen);
+            Position pos;
+            if (set_position_from_fen(pos, fen.c_str()) != nullptr) continue;
             if (side) {
                 // The same position with the other side to move, when legal.
                 std::string flipped = fen;
                 const size_t at = flipped.find(" w ");
+                if (at == std::string::npos) continue;
                 flipped[at + 1] = 'b';
                 if (set_position_from_fen(pos, flipped.c_str()) != nullptr) continue;
             }

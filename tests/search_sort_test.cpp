@@ -117,6 +117,33 @@ TEST_F(SortTest, QuietMovesByHistory) {
     EXPECT_EQ(moves[start + 1], "e1f1");
 }
 
+// The quiet moves come out in the order of a stable sort by history, ties
+// in generation order, whatever the history holds; many values are equal
+// here. The picker orders them one at a time, so this is its oracle.
+TEST_F(SortTest, QuietMovesInStableHistoryOrder) {
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    SearchThread& st = search_threads[TEST_THREAD];
+    for (int round = 0; round < 4; round++) {
+        for (int i = 0; i < HISTORY_SIZE; i++)
+            st.history[i] = uint16_t((i * 7 + round * 13) % (3 + 2 * round));
+        const auto moves = picked(fen);
+        MoveList quiet;
+        quiet.count = 0;
+        gen_quiet_moves(quiet, pos_);
+        gen_castling(quiet, pos_);
+        for (int i = 0; i < quiet.count; i++)
+            quiet.value[i] = int16_t(st.history[history_index(quiet.move[i], pos_)]);
+        sort_list(quiet);
+        std::vector<std::string> expected;
+        for (int i = 0; i < quiet.count; i++)
+            if (is_legal(pos_, quiet.move[i])) expected.push_back(move_text(quiet.move[i]));
+        std::vector<std::string> got;
+        for (const std::string& m : moves)
+            if (std::find(expected.begin(), expected.end(), m) != expected.end()) got.push_back(m);
+        EXPECT_EQ(got, expected) << round;
+    }
+}
+
 TEST_F(SortTest, PromotionsGoodOrDeferred) {
     // Promotion square attacked by the rook and not defended: every
     // promotion is deferred, the queen first.

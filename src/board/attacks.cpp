@@ -107,3 +107,14 @@ bool is_legal(const Position& pos, Move move) {
     if (!is_pinned(pos, from, own)) return true;
     return line_step[king - to] == line_step[king - from];
 }
+
+bool is_legal_given_pins(const Position& pos, Move move, uint64_t pinned) {
+    int from = move_from(move);
+    int to = move_to(move);
+    int own = pos.turn;
+    if (is_en_passant(move)) return ep_capture_is_safe(pos, from, to);
+    int king = pos.piece_list[own][0];
+    if (from == king) return !is_attacked(pos, to, own ^ 1);
+    if (!(pinned & square_bit(from))) return true;
+    return line_step[king - to] == line_step[king - from];
+}

@@ -38,6 +38,8 @@ void compute_check_info(CheckInfo& info, const Position& pos);
 // moves of gen_evasions may be passed: a king step straight away from a
 // checking slider would pass the test.
 bool is_legal(const Position& pos, Move move);
+// is_legal with the pins known: pinned is pinned_set(pos, pos.turn).
+bool is_legal_given_pins(const Position& pos, Move move, uint64_t pinned);
 // Whether the king of the side to move is safe on to, the king taken off its
 // square for the test (to is next to the king, empty or an enemy man).
 bool king_step_is_safe(const Position& pos, int to);

@@ -20,22 +20,38 @@ inline void add_sq64(MoveList& list, int from, int to) { list.move[list.count++]
 // each piece's in its delta order and, along a line, outward. Ascending
 // squares are the delta order of a knight's or king's targets. CAPTURES:
 // allowed holds only enemy men, so a line has one target at most.
-template <bool CAPTURES>
-inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowed) {
+// LEGAL: only the moves filter_legal keeps, the side not in check: the
+// king's steps to squares not attacked, a pinned piece's moves along the pin.
+template <bool CAPTURES, bool LEGAL = false>
+inline void add_piece_moves(MoveList& list, const Position& pos, Bitboard allowed, Bitboard pinned = 0) {
     const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    const int king = pos.piece_list[pos.turn][0];
     for (const int32_t* p = pos.piece_list[pos.turn]; *p && !full(list); p++) {
         const int code = pos.square[*p];
         const int sq = square_to_sq64[*p];
+        Bitboard mine = allowed;
+        // The squares from which the king sees the line through the man, on its side.
+        if (LEGAL && (pinned & sq64_bit(sq)))
+            mine &= ray_bits[ray_index[line_step[*p - king]]][square_to_sq64[king]];
         if (code & (KNIGHT | KING)) {
-            Bitboard targets = allowed & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
-            for (; targets; targets &= targets - 1) add_sq64(list, sq, lowest_sq64(targets));
+            Bitboard targets = mine & (code & KNIGHT ? knight_attack_bits[sq] : king_attack_bits[sq]);
+            for (; targets; targets &= targets - 1) {
+                const int to = lowest_sq64(targets);
+                if (LEGAL && (code & KING) && is_attacked(pos, sq64_to_square[to], pos.turn ^ 1)) continue;
+                add_sq64(list, sq, to);
+            }
             continue;
         }
         Bitboard reached = 0;
         if (code & BISHOP) reached |= bishop_attack_bits(sq, occupied);
         if (code & ROOK) reached |= rook_attack_bits(sq, occupied);
-        const Bitboard targets = reached & allowed;
+        const Bitboard targets = reached & mine;
         if (!targets) continue;
+        // A lone target needs no order.
+        if (!(targets & (targets - 1))) {
+            add_sq64(list, sq, lowest_sq64(targets));
+            continue;
+        }
         for (const int* d = delta_list[code]; *d; d++) {
             const int dir = ray_index[*d];
             Bitboard t = targets & ray_bits[dir][sq];
@@ -74,16 +90,6 @@ inline int relative_row(int square, int side) { return row_of(square) ^ rank_fli
 
 inline bool is_slider(int code) { return (code & (BISHOP | ROOK)) != 0; }
 
-// Whether the man on from reaches s in one move on the current board.
-inline bool reaches(const Position& pos, int from, int s) {
-    int delta = s - from;
-    if (!(pos.square[from] & attack_mask[delta])) return false;
-    int step = move_step[delta];
-    int t = from + step;
-    while (t != s && pos.square[t] == EMPTY) t += step;
-    return t == s;
-}
-
 // Collects the moves of gen_evasions; with stop set, the first move ends
 // the generation instead.
 struct EvasionSink {
@@ -113,9 +119,18 @@ struct EvasionSink {
 // Pieces other than the king that reach s, in list order.
 inline bool add_piece_moves_to(EvasionSink& sink, const Position& pos, int s, bool legal_only) {
     int side = pos.turn;
-    for (const int32_t* p = pos.piece_list[side] + 1; *p; p++) {
+    const int sq = square_to_sq64[s];
+    const uint64_t* kinds = pos.kind_set + side;  // kind12 of side's men are even + side
+    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    Bitboard reaching = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
+                        (bishop_attack_bits(sq, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) |
+                        (rook_attack_bits(sq, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
+    for (const int32_t* p = pos.piece_list[side] + 1; *p && reaching; p++) {
         int from = *p;
-        if (!reaches(pos, from, s)) continue;
+        const Bitboard bit = square_bit(from);
+        if (!(reaching & bit)) continue;
+        reaching ^= bit;
         if (legal_only && is_pinned(pos, from, side)) continue;
         if (sink.add(make_move_code(from, s))) return true;
     }
@@ -124,26 +139,56 @@ inline bool add_piece_moves_to(EvasionSink& sink, const Position& pos, int s, bo
 
 }  // namespace
 
-void gen_all_moves(MoveList& list, const Position& pos) {
+namespace {
+
+// gen_all_moves; LEGAL: filtered as filter_legal filters, in the same order.
+template <bool LEGAL>
+void all_moves(MoveList& list, const Position& pos) {
     list.count = 0;
     const int32_t* board = pos.square;
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
-    add_piece_moves<false>(list, pos, ~pos.colour_set[side]);
+    const Bitboard pinned = LEGAL ? pinned_set(pos, side) : 0;
+    add_piece_moves<false, LEGAL>(list, pos, ~pos.colour_set[side], pinned);
     int push = pawn_push[side];
+    const int king = pos.piece_list[side][0];
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
         int to = from + push;
+        const int start = list.count;
         if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
         if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);
         if (board[to] == EMPTY) {
             add_pawn_move(list, from, to);
             if (relative_row(from, side) == 5 && board[to + push] == EMPTY) add(list, from, to + push);
         }
+        // A pinned pawn keeps the moves that stay on the pin line.
+        if (LEGAL && (pinned & square_bit(from))) {
+            int kept = start;
+            for (int i = start; i < list.count; i++)
+                if (line_step[king - move_to(list.move[i])] == line_step[king - from])
+                    list.move[kept++] = list.move[i];
+            list.count = kept;
+        }
     }
+    const int tail = list.count;
     if (pos.ep_square) gen_ep_captures(list, pos, pos.ep_square);
     gen_castling(list, pos);
+    if (LEGAL) {
+        int kept = tail;
+        for (int i = tail; i < list.count; i++) {
+            const Move m = list.move[i];
+            const bool legal = is_en_passant(m) ? ep_capture_is_safe(pos, move_from(m), move_to(m))
+                                                : !is_attacked(pos, move_to(m), side ^ 1);
+            if (legal) list.move[kept++] = m;
+        }
+        list.count = kept;
+    }
 }
+
+}  // namespace
+
+void gen_all_moves(MoveList& list, const Position& pos) { all_moves<false>(list, pos); }
 
 void gen_castling(MoveList& list, const Position& pos) {
     if (list.count > MAX_MOVES - 2) return;
@@ -171,9 +216,28 @@ void gen_captures(MoveList& list, const Position& pos) {
     int side = pos.turn;
     int enemy = colour_bit(side ^ 1);
     add_piece_moves<true>(list, pos, pos.colour_set[side ^ 1]);
+    // Only pawns that capture or stand on the seventh rank add moves; the
+    // others are passed over without a look at the board.
+    const Bitboard pawns = pos.kind_set[KIND_WHITE_PAWN + side];
+    const Bitboard enemy_men = pos.colour_set[side ^ 1];
+    const Bitboard targets = side == WHITE
+                                 ? ((enemy_men & ~FILE_H_BITS) >> 7) | ((enemy_men & ~FILE_A_BITS) >> 9)
+                                 : ((enemy_men & ~FILE_H_BITS) << 9) | ((enemy_men & ~FILE_A_BITS) << 7);
+    const Bitboard seventh = side == WHITE ? 0x00FF000000000000ULL : 0x000000000000FF00ULL;
+    Bitboard active = pawns & (targets | seventh);
+    if (!active) return;
+    // In pawn-list order: by the pawns' list indices.
+    int movers[16], n = 0;
+    for (; active && n < 16; active &= active - 1) {
+        const int from = sq64_to_square[lowest_sq64(active)];
+        int j = n++;
+        for (; j > 0 && pos.square_index[movers[j - 1]] > pos.square_index[from]; j--)
+            movers[j] = movers[j - 1];
+        movers[j] = from;
+    }
     int push = pawn_push[side];
-    for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
-        int from = *p;
+    for (int i = 0; i < n && !full(list); i++) {
+        int from = movers[i];
         int to = from + push;
         if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
         if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);
@@ -279,6 +343,10 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         }
         const Bitboard targets = reached & checks;
         if (!targets) continue;
+        if (!(targets & (targets - 1))) {
+            add_sq64(list, sq, lowest_sq64(targets));
+            continue;
+        }
         // Per direction in delta order, outward.
         for (const int* d = delta_list[code]; *d; d++) {
             Bitboard t = targets & ray_bits[ray_index[*d]][sq];
@@ -395,8 +463,7 @@ void gen_legal_moves(MoveList& list, const Position& pos) {
         gen_legal_evasions(list, pos, checks);
         return;
     }
-    gen_all_moves(list, pos);
-    filter_legal(list, pos);
+    all_moves<true>(list, pos);
 }
 
 // The same test as is_legal, with the pins found once for the whole list.

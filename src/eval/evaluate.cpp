@@ -277,7 +277,7 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
                 bonus += params.unstoppable_passed_pawn_bonus;
             } else if (pos.square[t] == 0) {
                 const Move push = make_move_code(s, t);
-                if (see_move(push, pos) >= 0) bonus += params.passed_pawn_bonus;
+                if (see_at_least(push, pos, 0)) bonus += params.passed_pawn_bonus;
             }
 
             // Step 6

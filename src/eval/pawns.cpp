@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/bitboard.h"
 #include "board/geometry.h"
 #include "board/position.h"
 #include "eval/params.h"
@@ -39,7 +40,10 @@ PawnEntry pawn_compute(const Position& pos) {
         const int o = c ^ 1;
         const int flip = c == 0 ? 0 : 15;
         const int forward = c == 0 ? 16 : -16;
-        const int enemy_pawn = c == 0 ? 10 : 5;
+        // The other side's files in c's orientation, and the squares its pawns guard.
+        int theirs[16];
+        for (int f = 3; f <= 12; f++) theirs[f] = rev(pos.pawn_file[o][f]);
+        const Bitboard guarded = pawn_attack_set(pos.kind_set[KIND_WHITE_PAWN + o], o);
         for (int i = 0; i < pos.pawn_list_size[c]; i++) {
             const int s = pos.pawn_list[c][i];
             const int f = s & 15;
@@ -48,8 +52,8 @@ PawnEntry pawn_compute(const Position& pos) {
             // Step 1: file masks around the pawn, all in c's orientation.
             const int L = pos.pawn_file[c][f - 1], R = pos.pawn_file[c][f + 1], F = pos.pawn_file[c][f];
             const int adj = L | R;
-            const int line = F | rev(pos.pawn_file[o][f]);
-            const int oL = rev(pos.pawn_file[o][f - 1]), oR = rev(pos.pawn_file[o][f + 1]);
+            const int line = F | theirs[f];
+            const int oL = theirs[f - 1], oR = theirs[f + 1];
             const int enemy_adj = oL | oR;
 
             // Step 2
@@ -90,8 +94,7 @@ PawnEntry pawn_compute(const Position& pos) {
                 const int x = s + forward + d;
                 if (!is_on_board(x)) continue;
                 const int v = pawn_control_table[square_to_sq64[x] ^ (c == 0 ? 0 : 56)];
-                const bool contested =
-                    pos.square[x + forward - 1] == enemy_pawn || pos.square[x + forward + 1] == enemy_pawn;
+                const bool contested = (guarded & square_bit(x)) != 0;
                 op[c] += contested ? (v + 1) / 2 : v;
             }
 

@@ -27,13 +27,27 @@ inline int abs_int(int x) { return x < 0 ? -x : x; }
 
 // What a man gains from the squares it reaches. mobility_target_value gives
 // one value to every empty square, one to all own men, one to all enemy men
-// and 0 to the edge, so counting the three kinds of square is enough.
+// and 0 to the edge, so counting the three kinds of square is enough. Kinds
+// of equal value are counted together (by default empty squares and enemy
+// men, and own men count nothing), which saves bit counts.
 struct MobilityValues {
-    Bitboard empty, own, enemy;
-    int empty_value, own_value, enemy_value;
+    Bitboard first, second, third;  // disjoint; 0 when merged into another
+    int first_value, second_value, third_value;
+
+    MobilityValues(Bitboard empty, Bitboard own, Bitboard enemy, int empty_value, int own_value,
+                   int enemy_value) {
+        first = empty, second = own, third = enemy;
+        first_value = empty_value, second_value = own_value, third_value = enemy_value;
+        if (third_value == first_value) first |= third, third = 0;
+        if (second_value == first_value) first |= second, second = 0;
+        if (second_value == 0) second = 0;
+        if (third_value == 0) third = 0;
+    }
     int of(Bitboard reached) const {
-        return popcount64(reached & empty) * empty_value + popcount64(reached & own) * own_value +
-               popcount64(reached & enemy) * enemy_value;
+        int m = popcount64(reached & first) * first_value;
+        if (second) m += popcount64(reached & second) * second_value;
+        if (third) m += popcount64(reached & third) * third_value;
+        return m;
     }
 };
 
@@ -118,13 +132,8 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         const int flip = c == 0 ? 0 : 15;
         const uint64_t* kinds = pos.kind_set + c;  // kind12 of c's men are even + c
         const int* tv = mobility_target_value[c];
-        MobilityValues mv;
-        mv.empty = ~occupied;
-        mv.own = pos.colour_set[c];
-        mv.enemy = pos.colour_set[enemy];
-        mv.empty_value = tv[EMPTY];
-        mv.own_value = tv[pawn_code[c]];
-        mv.enemy_value = tv[pawn_code[enemy]];
+        const MobilityValues mv(~occupied, pos.colour_set[c], pos.colour_set[enemy], tv[EMPTY],
+                                tv[pawn_code[c]], tv[pawn_code[enemy]]);
         const int enemy_king = pos.piece_list[enemy][0];
         const int ek_file = enemy_king & 15;
         const bool seventh_open = (pawns.second_rank[enemy] & 1) != 0 || ((enemy_king >> 4) ^ flip) == 11;

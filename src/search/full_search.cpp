@@ -100,13 +100,13 @@ int new_depth_and_check(int depth, Move move, Position& board, bool single_reply
     gives_check = move_gives_check(move, board) ? 1 : 0;
     if (gives_check) {
         if (pv_node) return depth;
-        return see_move(move, board) >= -100 ? depth : depth - 1;
+        return see_at_least(move, board, -100) ? depth : depth - 1;
     }
     if (!pv_node) return depth - 1;
     if (pawn_move_to_passed_square(move, board)) return depth;
     if (capture) {
         if (capture_extension) return depth - 1;
-        if (see_move(move, board) >= -100) {
+        if (see_at_least(move, board, -100)) {
             child_flag = true;
             return depth;
         }

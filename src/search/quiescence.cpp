@@ -61,23 +61,37 @@ void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& ch
     }
 }
 
-bool accept(Move move, int stage, const Position& board) {
+// The side to move's pins, found when the first move needs them.
+struct Pins {
+    uint64_t set;
+    bool known;
+};
+
+inline bool legal(const Position& board, Move move, Pins& pins) {
+    if (!pins.known) {
+        pins.set = pinned_set(board, board.turn);
+        pins.known = true;
+    }
+    return is_legal_given_pins(board, move, pins.set);
+}
+
+bool accept(Move move, int stage, const Position& board, Pins& pins) {
     switch (stage) {
         case STAGE_QS_EVASION:
-            return is_legal(board, move);
+            return legal(board, move, pins);
         case STAGE_QS_CAPTURE:
-            if (is_en_passant(move)) return is_legal(board, move);
+            if (is_en_passant(move)) return legal(board, move, pins);
             if (is_promotion(move)) {
                 if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN) return false;
-                if (board.square[move_to(move)] == EMPTY && see_move(move, board) < 0) return false;
-                return is_legal(board, move);
+                if (board.square[move_to(move)] == EMPTY && !see_at_least(move, board, 0)) return false;
+                return legal(board, move, pins);
             }
             if (piece_value[board.square[move_to(move)]] < piece_value[board.square[move_from(move)]] &&
-                see_move(move, board) < 0)
+                !see_at_least(move, board, 0))
                 return false;
-            return is_legal(board, move);
+            return legal(board, move, pins);
         case STAGE_QS_CHECK:
-            return see_move(move, board) >= 0 && is_legal(board, move);
+            return see_at_least(move, board, 0) && legal(board, move, pins);
         default:
             return false;
     }
@@ -137,11 +151,12 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
     const int other = me ^ 1;
     MoveList list;
     Move child_pv[MAX_PV];
+    Pins pins{0, false};
     for (int stage = stage_sequence[index]; stage != STAGE_END; stage = stage_sequence[++index]) {
         build_stage(list, stage, board, checks);
         for (int i = 0; i < list.count; i++) {
             const Move move = list.move[i];
-            if (!accept(move, stage, board)) continue;
+            if (!accept(move, stage, board, pins)) continue;
 
             if (delta_allowed) {
                 const int to = move_to(move);

@@ -24,6 +24,7 @@ struct Exchange {
     int target;
     bool promotion_rank;  // a pawn capturing here becomes a queen
     AttackerList list[2];
+    Bitboard occupied;
     Bitboard diagonal, straight;  // what the lines from the target reach first
 };
 
@@ -53,30 +54,34 @@ void remove_attacker(AttackerList& l, int square) {
 }
 
 // A slider standing behind `from` on its line to the target joins in.
-void xray(Exchange& x, int from) {
+inline void xray(Exchange& x, int from) {
     const int step = line_step[x.target - from];
     if (step == 0) return;
-    const Bitboard occupied = x.board.colour_set[0] | x.board.colour_set[1];
-    const int s = first_on_ray(square_to_sq64[from], ray_index[-step], occupied);
+    const int s = first_on_ray(square_to_sq64[from], ray_index[-step], x.occupied);
     if (s < 0) return;  // the edge
     if (x.board.square[sq64_to_square[s]] & slider_bits_by_step[step]) add_attacker(x, sq64_to_square[s]);
 }
 
-// Every man of `colour` that reaches the target in one move, lines empty.
-void collect(Exchange& x, int colour) {
+// The pieces of colour that reach the target in one move, lines empty.
+Bitboard piece_attackers(const Exchange& x, int colour) {
+    const uint64_t* kinds = x.board.kind_set + colour;  // kind12 of colour's men are even + colour
+    const int sq = square_to_sq64[x.target];
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    return (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
+           (king_attack_bits[sq] & kinds[KIND_WHITE_KING]) |
+           (x.diagonal & (kinds[KIND_WHITE_BISHOP] | queens)) |
+           (x.straight & (kinds[KIND_WHITE_ROOK] | queens));
+}
+
+// Every man of `colour` that reaches the target in one move, lines empty;
+// attackers holds its pieces.
+void collect(Exchange& x, int colour, Bitboard attackers) {
     const Position& b = x.board;
     const int t = x.target;
     const int pawn = colour == 0 ? 5 : 10;
     const int push = colour == 0 ? 16 : -16;
     if (b.square[t - push - 1] == pawn) add_attacker(x, t - push - 1);
     if (b.square[t - push + 1] == pawn) add_attacker(x, t - push + 1);
-    const uint64_t* kinds = b.kind_set;
-    const int sq = square_to_sq64[t];
-    const Bitboard queens = kinds[KIND_WHITE_QUEEN + colour];
-    Bitboard attackers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT + colour]) |
-                         (king_attack_bits[sq] & kinds[KIND_WHITE_KING + colour]) |
-                         (x.diagonal & (kinds[KIND_WHITE_BISHOP + colour] | queens)) |
-                         (x.straight & (kinds[KIND_WHITE_ROOK + colour] | queens));
     // In piece-list order, which decides the order among men of one kind:
     // by the men's list indices.
     int found[32], n = 0;
@@ -112,13 +117,20 @@ int see_exchange(Exchange& x, int side, int b) {
 
 }  // namespace
 
-int see_move(Move move, const Position& board) {
+namespace {
+
+// The exchange's value (DECIDE false), or whether it is at least threshold
+// (DECIDE true). The decision often follows from bounds before the lists
+// are built: the value lies between the gain less the mover and the gain
+// less what the mover is worth above the other side's first capturer.
+template <bool DECIDE>
+int exchange_on(Move move, const Position& board, int threshold) {
     const int from = move_from(move), to = move_to(move);
     const bool promotion = (move & 0xC000) == 0x8000;
     const bool en_passant = move >= 0xC000;
     const int mover_code = promotion ? promotion_code(move) : board.square[from];
     const int us = colour_of(board.square[from]);
-    if (us < 0) return 0;  // no man on the origin square: nothing moves
+    if (us < 0) return DECIDE ? 0 >= threshold : 0;  // no man on the origin square: nothing moves
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 
@@ -126,19 +138,12 @@ int see_move(Move move, const Position& board) {
     if (promotion) g += v - 100;
     if (en_passant) g += 100;
 
-    // Whatever the exchange brings in later, the other side takes part only
-    // with men that reach the target once the mover (and a pawn taken en
-    // passant) has left. With none, the gain stands.
-    Bitboard occupied = (board.colour_set[WHITE] | board.colour_set[BLACK]) ^ square_bit(from);
-    if (en_passant) occupied ^= square_bit(to - (us == 0 ? 16 : -16));
-    if (!attacked_with(board, square_to_sq64[to], them, occupied, board.kind_set[KIND_WHITE_PAWN + them]))
-        return g;
-
     const Bitboard board_men = board.colour_set[WHITE] | board.colour_set[BLACK];
     Exchange x{board,
                to,
                (to >> 4) == 4 || (to >> 4) == 11,
                {},
+               board_men,
                bishop_attack_bits(square_to_sq64[to], board_men),
                rook_attack_bits(square_to_sq64[to], board_men)};
 
@@ -148,21 +153,74 @@ int see_move(Move move, const Position& board) {
     // Step 3
     if (en_passant) xray(x, to - (us == 0 ? 16 : -16));
 
-    // Steps 4 to 6
-    collect(x, them);
-    if (x.list[them].count == 0) return g;
-    collect(x, us);
+    // Steps 4 to 6; with nothing of the other side to join, the gain stands.
+    const Bitboard theirs = piece_attackers(x, them);
+    const int their_pawn = them == 0 ? 5 : 10, their_push = them == 0 ? 16 : -16;
+    const bool their_pawns =
+        board.square[to - their_push - 1] == their_pawn || board.square[to - their_push + 1] == their_pawn;
+    if (!theirs && x.list[them].count == 0 && !their_pawns) return DECIDE ? g >= threshold : g;
+
+    // Without a promotion on the target no capturer changes its value, so the
+    // other side's first capturer is worth e and the mover's recapturers win
+    // back at most e: the value lies in [g - v, g - max(0, v - e)].
+    if (DECIDE && !x.promotion_rank) {
+        if (v == KING_VALUE) return g - KING_VALUE >= threshold;
+        int e = KING_VALUE;
+        if (their_pawns) {
+            e = 100;
+        } else {
+            const uint64_t* kinds = board.kind_set + them;
+            if (theirs & (kinds[KIND_WHITE_KNIGHT] | kinds[KIND_WHITE_BISHOP]))
+                e = 325;
+            else if (theirs & kinds[KIND_WHITE_ROOK])
+                e = 500;
+            else if (theirs & kinds[KIND_WHITE_QUEEN])
+                e = 1000;
+            for (int i = 0; i < x.list[them].count; i++) {
+                const int w = piece_value[board.square[x.list[them].square[i]]];
+                if (w < e) e = w;
+            }
+        }
+        if (g - v >= threshold) return 1;
+        if (g - (v > e ? v - e : 0) < threshold) return 0;
+        // Only the king can take: it takes the mover unless a man of ours
+        // would take it back, which it never allows.
+        if (e == KING_VALUE) {
+            const int our_pawn = us == 0 ? 5 : 10, our_push = us == 0 ? 16 : -16;
+            const int left = to - our_push - 1, right = to - our_push + 1;
+            const bool ours = (piece_attackers(x, us) & ~square_bit(from)) || x.list[us].count > 0 ||
+                              (board.square[left] == our_pawn && left != from) ||
+                              (board.square[right] == our_pawn && right != from);
+            return (ours ? g : g - v) >= threshold;
+        }
+    }
+
+    collect(x, them, theirs);
+    collect(x, us, piece_attackers(x, us));
     remove_attacker(x.list[us], from);
 
     // Step 7
     const int a = take_least_valuable(x, them);
-    if (v == KING_VALUE) return g - KING_VALUE;
-    int mover = v;
-    int e = piece_value[board.square[a]];
-    if (e == 100 && x.promotion_rank) {
-        mover = v + 900;
-        e = 1000;
+    int value;
+    if (v == KING_VALUE) {
+        value = g - KING_VALUE;
+    } else {
+        int mover = v;
+        int e = piece_value[board.square[a]];
+        if (e == 100 && x.promotion_rank) {
+            mover = v + 900;
+            e = 1000;
+        }
+        const int rest = mover - see_exchange(x, us, e);
+        value = rest < 0 ? g : g - rest;
     }
-    const int rest = mover - see_exchange(x, us, e);
-    return rest < 0 ? g : g - rest;
+    return DECIDE ? value >= threshold : value;
+}
+
+}  // namespace
+
+int see_move(Move move, const Position& board) { return exchange_on<false>(move, board, 0); }
+
+bool see_at_least(Move move, const Position& board, int threshold) {
+    return exchange_on<true>(move, board, threshold) != 0;
 }

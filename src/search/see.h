@@ -7,3 +7,5 @@ struct Position;
 // Material balance of the exchange the move starts, from the mover's view;
 // >= 0 means the move does not lose material. move is a 16-bit Move code.
 int see_move(Move move, const Position& board);
+// see_move(move, board) >= threshold, often found without the whole exchange.
+bool see_at_least(Move move, const Position& board, int threshold);

@@ -63,6 +63,15 @@ bool killer_is_playable(Move move, const Position& board) {
 
 inline int order_rank(int code) { return list_order[code]; }
 
+// is_legal, the pins found once for the node.
+inline bool legal_here(SortState& sort, Move move) {
+    if (!sort.pins_known) {
+        sort.pinned = pinned_set(*sort.board, sort.board->turn);
+        sort.pins_known = true;
+    }
+    return is_legal_given_pins(*sort.board, move, sort.pinned);
+}
+
 }  // namespace
 
 bool trans_move_is_pseudo_legal(Move move, const Position& board) {
@@ -103,7 +112,7 @@ int capture_order_value(Move move, const Position& board) {
     } else if (piece_value[board.square[move_to(move)]] >= piece_value[board.square[move_from(move)]]) {
         return b + 4000;
     }
-    return see_move(move, board) >= 0 ? b + 4000 : b - 28000;
+    return see_at_least(move, board, 0) ? b + 4000 : b - 28000;
 }
 
 int move_order_value(Move move, const Position& board, int trans_move, int height, int thread) {
@@ -144,6 +153,7 @@ void sort_init(SortState& sort, const Position& board, const CheckInfo& checks, 
     sort.hist_rate = HIST_RATE_ONE;
     sort.board = &board;
     sort.checks = &checks;
+    sort.pins_known = false;
     sort.list_pos = 0;
     sort.list.count = 0;
     sort.bad_list.count = 0;
@@ -186,17 +196,17 @@ Move next_move(SortState& sort, int thread) {
                         if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN)
                             good = false;
                         else
-                            good = board.square[move_to(move)] != EMPTY || see_move(move, board) >= 0;
+                            good = board.square[move_to(move)] != EMPTY || see_at_least(move, board, 0);
                     } else {
                         good = piece_value[board.square[move_to(move)]] >=
                                    piece_value[board.square[move_from(move)]] ||
-                               see_move(move, board) >= 0;
+                               see_at_least(move, board, 0);
                     }
                     if (!good) {
                         if (sort.bad_list.count < MAX_MOVES) sort.bad_list.move[sort.bad_list.count++] = move;
                         break;
                     }
-                    if (is_legal(board, move)) return move;
+                    if (legal_here(sort, move)) return move;
                     break;
                 }
                 case STAGE_KILLER:
@@ -205,14 +215,14 @@ Move next_move(SortState& sort, int thread) {
                     break;
                 case STAGE_QUIET: {
                     if (move == sort.trans_move || move == sort.killer1 || move == sort.killer2) break;
-                    if (!is_legal(board, move)) break;
+                    if (!legal_here(sort, move)) break;
                     const SearchThread& st = search_threads[thread];
                     const int index = history_index(move, board);
                     sort.hist_rate = st.history_hits[index] * HIST_RATE_ONE / st.history_total[index];
                     return move;
                 }
                 case STAGE_BAD_CAPTURE:
-                    if (is_legal(board, move)) return move;
+                    if (legal_here(sort, move)) return move;
                     break;
                 default:
                     break;

@@ -41,6 +41,8 @@ struct SortState {
     int hist_rate;
     const Position* board;
     const CheckInfo* checks;
+    uint64_t pinned;  // the side to move's pinned men, once pins_known
+    bool pins_known;
     MoveList list;
     MoveList bad_list;
 };

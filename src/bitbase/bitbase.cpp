@@ -5,6 +5,7 @@
 
 #include "board/geometry.h"
 #include "board/movegen.h"
+#include "board/value.h"
 #include "platform/platform.h"
 #include "shell/console.h"
 #include "shell/options.h"
@@ -184,7 +185,7 @@ bool bitbase_probe(const Position& pos, int& value) {
     int v = probe_egbb(pos.turn, square_to_sq64[pos.piece_list[0][0]], square_to_sq64[pos.piece_list[1][0]],
                        piece[0], sq[0], piece[1], sq[1], piece[2], sq[2]);
     if (v < 0 && is_mate(pos)) {
-        value = -30000;
+        value = -VALUE_MATE;
         return true;
     }
     if (v == BITBASE_UNKNOWN) return false;

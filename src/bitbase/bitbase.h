@@ -38,7 +38,7 @@ bool bitbase_library_file(const char* path, char* out, size_t size);
 // Probes a position of at most five men. Returns false when the library
 // has no answer, and without asking when the side to move can take en
 // passant (the probe cannot pass that on); value is from the side to
-// move's view, -30000 when the side to move is checkmated and the library
+// move's view, -VALUE_MATE when the side to move is checkmated and the library
 // says it loses.
 bool bitbase_probe(const Position& pos, int& value);
 

@@ -1,12 +1,13 @@
 #pragma once
 // Static evaluation in centipawns from the side to move's view.
+#include "board/value.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
 struct Position;
 
 // The evaluation never leaves this range, so it never looks like a mate.
-constexpr int EVAL_BOUND = 29744;
+constexpr int EVAL_BOUND = VALUE_MATE_BOUND;
 
 // alpha and beta serve only the lazy cut-off; thread selects the caches.
 int evaluate(const Position& pos, int alpha, int beta, int thread);

@@ -165,16 +165,17 @@ int verification_search(Position& board, int alpha, int beta, int depth, int hei
 // window to the mates still possible at this height; true when it closes,
 // and alpha then holds the node's value.
 bool mate_distance_prune(const Position& board, int height, int& alpha, int& beta) {
-    if (alpha < height - 29998) {
+    // Not mated here, the side to move is mated two plies on at the soonest.
+    if (alpha < mated_in(height + 2)) {
         if (is_mate(board)) {
-            if (height - VALUE_MATE > alpha) alpha = height - VALUE_MATE;
+            if (mated_in(height) > alpha) alpha = mated_in(height);
         } else {
-            alpha = height - 29998;
+            alpha = mated_in(height + 2);
         }
         if (alpha >= beta) return true;
     }
-    if (29999 - height < beta) {
-        beta = 29999 - height;
+    if (mate_in(height + 1) < beta) {
+        beta = mate_in(height + 1);
         if (alpha >= beta) {
             alpha = beta;
             return true;

@@ -10,13 +10,7 @@
 #include <cstdint>
 
 #include "board/move.h"
-
-// Value scale (centipawns, side to move's view).
-constexpr int VALUE_MATE = 30000;
-constexpr int VALUE_MATE_BOUND = 29744;  // beyond: mate scores
-constexpr int VALUE_WIN_BOUND = 3000;    // between this and the mate bound: distance-adjusted wins
-constexpr int VALUE_NONE = -32767;       // no value found yet
-constexpr int VALUE_INFINITE = 30000;    // window bound
+#include "board/value.h"
 
 constexpr int DEPTH_MOVE_ONLY = -127;
 constexpr int DEPTH_EMPTY = -128;

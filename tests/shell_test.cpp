@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/platform.h"
-#include "shell/console.h"
 #include "shell/options.h"
 #include "shell/uci.h"
 

@@ -6,8 +6,8 @@
 #include "board/geometry.h"
 #include "board/movegen.h"
 #include "board/value.h"
+#include "platform/console.h"
 #include "platform/platform.h"
-#include "shell/console.h"
 #include "shell/options.h"
 
 #ifdef _WIN32

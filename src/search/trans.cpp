@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/console.h"
 #include "platform/platform.h"
-#include "shell/console.h"
 #include "shell/options.h"
 
 static_assert(sizeof(TransEntry) == 16, "a slot is 16 bytes");

@@ -4,10 +4,10 @@
 
 #include "board/move.h"
 #include "params/reader.h"
+#include "platform/console.h"
 #include "search/driver.h"
 #include "search/thread.h"
 #include "search/threads.h"
-#include "shell/console.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
 #include "shell/uci.h"

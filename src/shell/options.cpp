@@ -4,9 +4,9 @@
 
 #include "bitbase/bitbase.h"
 #include "book/book.h"
+#include "platform/console.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/console.h"
 #include "shell/go.h"
 
 UciOption options[OPTION_COUNT] = {

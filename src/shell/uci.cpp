@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "params/writers.h"
+#include "platform/console.h"
 #include "search/driver.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/console.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position_command.h"

@@ -66,18 +66,19 @@ int main() {
     // 8. Piece value table: built at step 3. Mark the book as not open.
     book_init();
 
-    // 9. Open the book when "OwnBook" is on (book_open reads the switch).
-    book_open();
+    // 9. Open the book when "OwnBook" is on.
+    book_open(option_bool(OPTION_OWN_BOOK), option_text(OPTION_BOOK_PATH));
 
-    // 10. Load the bitbase library when "Bitbases" is on (bitbases_init
-    //     reads the switch and remembers it for later setoptions).
-    bitbases_init();
+    // 10. Load the bitbase library when "Bitbases" is on (the switch is
+    //     remembered for later setoptions).
+    bitbases_init(option_bool(OPTION_BITBASES), option_text(OPTION_BITBASE_PATH),
+                  option_int(OPTION_BITBASE_CACHE));
 
     // 11. Transposition table record and its allocation, "hash: %d MB".
-    trans_resize();
+    trans_resize(requested_hash_megabytes());
 
     // 12. Search thread count: min("Max Threads", processors, 16).
-    set_thread_count();
+    set_thread_count(option_int(OPTION_MAX_THREADS));
 
     // 13. The parameter file, with its found / not-found messages.
     load_parameter_file(parameter_file_name);

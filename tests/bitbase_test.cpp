@@ -190,11 +190,9 @@ TEST_F(BitbaseTest, ALibraryLackingAnExportIsNotLoaded) {
     std::filesystem::create_directories(dir + "/bad");
     std::ofstream(dir + "/bad/" + BITBASE_LIBRARY_NAME) << "not a library";
     for (const Case& c : cases) {
-        init_options();
-        set_option("Bitbase Path", c.folder.c_str());
         bitbases_loaded = 0;
         testing::internal::CaptureStdout();
-        bitbases_init();
+        bitbases_init(true, c.folder.c_str(), 16);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(bitbases_enabled);
         EXPECT_EQ(bitbases_loaded, c.loaded) << c.folder;
@@ -267,7 +265,7 @@ TEST_F(BitbaseTest, ANameThatDoesNotFitIsAFailedLoad) {
 TEST_F(BitbaseTest, AFailedLoadIsRetriedWhenAnOptionChanges) {
     Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
     set_option("Bitbase Path", (dir + "/nowhere/").c_str());
-    bitbases_init();
+    bitbases_init(true, (dir + "/nowhere/").c_str(), 16);
     EXPECT_EQ(bitbases_loaded, 0);
 
     // The retry reads all three options anew.
@@ -302,7 +300,7 @@ TEST_F(BitbaseTest, NoAttemptOnceTheSwitchWasReadOff) {
     Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
     set_option("Bitbases", "false");
     set_option("Bitbase Path", fake_folder("full").c_str());
-    bitbases_init();
+    bitbases_init(false, fake_folder("full").c_str(), 16);
     EXPECT_FALSE(bitbases_enabled);
     EXPECT_EQ(bitbases_loaded, 0);
     setoption("Bitbase Path", fake_folder("full"));
@@ -479,8 +477,7 @@ std::string real_library_folder(const std::string& dir) {
 TEST_F(BitbaseTest, TheProjectsOwnLibraryAnswersThroughTheBinding) {
     std::string folder = real_library_folder(dir);
     ASSERT_FALSE(folder.empty());
-    set_option("Bitbase Path", folder.c_str());
-    bitbases_init();
+    bitbases_init(true, folder.c_str(), 16);
     ASSERT_EQ(bitbases_loaded, 1);
     enum Expect { WIN, LOSS, DRAW, MATED, UNKNOWN };
     struct Case {

@@ -94,7 +94,7 @@ class BookTest : public ::testing::Test {
     // Writes the book, opens it and asks it for a move of fen.
     Move book_answer(const char* fen, const std::vector<Record>& records) {
         write_book(records);
-        book_open();
+        book_open(true, path.c_str());
         return book_move(position_from(fen));
     }
 
@@ -116,7 +116,7 @@ TEST_F(BookTest, RecordsAreReadBigEndianAndAPartialRecordIsIgnored) {
                       record_bytes({0x1112131415161718ULL, 0x191A, 0x1B1C, 0x1D1E1F20}) + "x";
     for (const Case& c : cases) {
         write_bytes(two.substr(0, c.bytes));
-        book_open();
+        book_open(true, path.c_str());
         EXPECT_TRUE(book_is_open()) << c.bytes;
         EXPECT_EQ(book_entry_count, c.count) << c.bytes;
     }
@@ -138,7 +138,7 @@ TEST_F(BookTest, MovesAreChosenInProportionToTheirWeights) {
                 {START_KEY, d2d4, 0, 0},
                 {START_KEY, g1f3, 1, 0},
                 {START_KEY + 1, book_code("h2h3"), 9, 0}});
-    book_open();
+    book_open(true, path.c_str());
     Position start = position_from(START_FEN);
     std::srand(12345);
     const int draws = 20000;
@@ -328,7 +328,7 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
             std::filesystem::create_directory(path);
         else if (name != "missing")
             write_bytes(c.bytes);
-        book_open();
+        book_open(true, path.c_str());
         int played = 0;
         for (const char* fen : fens) {
             Position pos = position_from(fen);

@@ -29,7 +29,7 @@ inline void search_test_setup() {
         eval_ready = true;
     }
     testing::internal::CaptureStdout();
-    trans_allocate(8);
+    trans_resize(8);
     testing::internal::GetCapturedStdout();
     search_thread_reset(TEST_THREAD);
     clear_ordering_tables(TEST_THREAD);

@@ -44,11 +44,8 @@ void init_engine_once() {
     init_options();
     set_option("OwnBook", "false");
     set_option("Bitbases", "false");
-    set_option("Dynamic Hash", "false");
-    set_option("Hash", "8");
-    set_option("Max Threads", "4");
-    trans_resize();
-    set_thread_count();
+    trans_resize(8);
+    set_thread_count(4);
     pawn_init();
     eval_caches_init();
     mobility_init();

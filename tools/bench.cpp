@@ -87,8 +87,8 @@ int run_bench(int argc, char** argv) {
     char thread_text[8];
     std::snprintf(thread_text, sizeof thread_text, "%d", threads);
     set_option("Max Threads", thread_text);
-    trans_resize();
-    set_thread_count();
+    trans_resize(requested_hash_megabytes());
+    set_thread_count(option_int(OPTION_MAX_THREADS));
     pawn_init();
     eval_caches_init();
     pst_init();

@@ -8,7 +8,6 @@
 #include "board/value.h"
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "shell/options.h"
 
 #ifdef _WIN32
 #define EGBB_CALL __cdecl
@@ -51,24 +50,31 @@ static void report_load() {
         print_line("info string bitbase library not loaded: %s %s", tried_file, load_failure);
 }
 
-void bitbases_init() {
-    bitbases_enabled = option_bool("Bitbases");
+// The option holds the cache to 16..1024 MB; held here too, so that the
+// bytes always fit 32 bits.
+static int32_t cache_bytes_of(int cache_megabytes) {
+    if (cache_megabytes < 16) cache_megabytes = 16;
+    if (cache_megabytes > 1024) cache_megabytes = 1024;
+    return static_cast<int32_t>(cache_megabytes) << 20;
+}
+
+void bitbases_init(bool enabled, const char* path, int cache_megabytes) {
+    bitbases_enabled = enabled;
     if (!bitbases_enabled) return;
-    // Held to the announced 16..1024 MB so that the bytes fit 32 bits.
-    bitbase_cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
-    bitbase_path = option_text("Bitbase Path");
+    bitbase_cache_bytes = cache_bytes_of(cache_megabytes);
+    bitbase_path = path;
     bitbases_loaded = bitbase_load(bitbase_path.c_str(), bitbase_cache_bytes);
     report_load();
 }
 
-void bitbases_retry() {
+void bitbases_retry(bool enabled, const char* path, int cache_megabytes) {
     if (!bitbases_loaded) {
-        if (bitbases_enabled) bitbases_init();
+        if (bitbases_enabled) bitbases_init(enabled, path, cache_megabytes);
         return;
     }
     // GUIs send the options in the order announced, so the path (and the
     // load) comes before the cache: the library is given the new cache.
-    int32_t cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
+    int32_t cache_bytes = cache_bytes_of(cache_megabytes);
     if (cache_bytes == bitbase_cache_bytes || !load_egbb) return;
     bitbase_cache_bytes = cache_bytes;
     load_egbb(bitbase_path.c_str(), cache_bytes, 1);

@@ -18,14 +18,14 @@ extern const char* const BITBASE_LIBRARY_NAME;
 // The probe's "not available" answer.
 constexpr int BITBASE_UNKNOWN = 99999;
 
-// Start-up, and "setoption" of the three bitbase options while enabled
-// and nothing is loaded. Each load attempt ends with one "info string"
-// line: loaded from which file, or why not.
-void bitbases_init();
+// Start-up, with the values of "Bitbases", "Bitbase Path" and "Bitbase
+// Cache" (megabytes). Each load attempt ends with one "info string" line:
+// loaded from which file, or why not.
+void bitbases_init(bool enabled, const char* path, int cache_megabytes);
 // The "setoption" side effect of the three bitbase options: bitbases_init
-// again while enabled and nothing is loaded; once loaded, a changed "Bitbase
-// Cache" is passed to the library's load_egbb_5men again.
-void bitbases_retry();
+// again while enabled and nothing is loaded; once loaded, a changed cache
+// size is passed to the library's load_egbb_5men again.
+void bitbases_retry(bool enabled, const char* path, int cache_megabytes);
 // 1 when the library file of path (bitbase_library_file) is loaded and has
 // both exports, else 0. A name longer than 255 characters is refused.
 int bitbase_load(const char* path, int32_t cache_bytes);

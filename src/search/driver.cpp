@@ -219,12 +219,12 @@ void start_search() {
     // 1-2. Display records and MultiPV.
     std::memset(pv_display, 0, sizeof pv_display);
     first_shown = false;
-    multipv_last = option_int_in_range("MultiPV") - 1;
+    multipv_last = option_int(OPTION_MULTIPV) - 1;
     last_search_threads = thread_count;
     for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_threads[i].pv_index = 0;
 
     // 3. A book move ends the search at once (never while pondering).
-    if (option_bool("OwnBook") && !search_limits.infinite.load()) {
+    if (option_bool(OPTION_OWN_BOOK) && !search_limits.infinite.load()) {
         Move move = book_move(game_position);
         if (move != MOVE_NONE) {
             start_thread_timer(0);

@@ -51,9 +51,6 @@ struct TransData {
     int value;
 };
 
-// Megabytes wanted from the options "Dynamic Hash", "Nodes Per Second",
-// "Seconds Per Move" and "Hash", before clamping.
-int64_t trans_requested_megabytes();
 // Slots (a power of two, before the 3 extra) of the table for a request:
 // clamped to 8..1024 MB comparing as unsigned, then rounded down to a
 // power of two.
@@ -61,9 +58,7 @@ uint64_t trans_slots_for(int64_t megabytes);
 // Clamps to 8..1024 (as unsigned), allocates the largest power-of-two table
 // not above it (halving while the allocation fails), prints "hash: %d MB"
 // and clears it, so that every page of it is in place before a search.
-void trans_allocate(int64_t megabytes);
-// trans_allocate(trans_requested_megabytes()).
-void trans_resize();
+void trans_resize(int64_t megabytes);
 void trans_clear();
 void trans_new_search();
 

@@ -77,9 +77,9 @@ void init_go_settings() {
     apply_search_time_option();
 }
 
-void apply_ponder_option() { go_ponder = option_bool("Ponder"); }
-void apply_search_depth_option() { go_search_depth = option_int_in_range("Search Depth"); }
-void apply_search_time_option() { go_search_time = option_int_in_range("Search Time"); }
+void apply_ponder_option() { go_ponder = option_bool(OPTION_PONDER); }
+void apply_search_depth_option() { go_search_depth = option_int(OPTION_SEARCH_DEPTH); }
+void apply_search_time_option() { go_search_time = option_int(OPTION_SEARCH_TIME); }
 
 void parse_go(const char* line, const Position& pos, GoCommand& go) {
     go.wtime = go.btime = go.winc = go.binc = -1;

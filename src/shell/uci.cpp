@@ -17,7 +17,6 @@
 bool searching = false;
 bool hold_bestmove = false;
 bool bestmove_owed = false;
-std::atomic<bool> quit_requested{false};
 
 namespace {
 

@@ -202,6 +202,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     create_workers();
     fuzz_end_without_teardown();
     reset_search_state();
+    search_command_hook = process_command;
     set_position_from_fen(game_position, START_FEN);
     return 0;
 }

@@ -96,11 +96,13 @@ int main() {
     // 16. Worker threads 1 .. N-1, asleep.
     create_workers();
 
-    // 17. Command state and search state reset.
+    // 17. Command state and search state reset. A running search reads the
+    //     commands that arrive through the interpreter.
     searching = false;
     hold_bestmove = false;
     bestmove_owed = false;
     reset_search_state();
+    search_command_hook = process_command;
 
     // 18. game_position from the start position.
     set_position_from_fen(game_position, START_FEN);

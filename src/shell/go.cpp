@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "board/move.h"
+#include "book/book.h"
 #include "params/reader.h"
 #include "platform/console.h"
 #include "search/driver.h"
+#include "search/report.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "shell/options.h"
@@ -215,7 +217,13 @@ void handle_go(const char* line) {
     bestmove_owed = false;
     hold_bestmove = limits.infinite;
 
-    start_search();
+    // A book move ends the search at once (never while pondering).
+    const int multipv = option_int(OPTION_MULTIPV);
+    const Move book = option_bool(OPTION_OWN_BOOK) && !limits.infinite ? book_move(game_position) : MOVE_NONE;
+    if (book != MOVE_NONE)
+        answer_without_search(game_position, book, multipv);
+    else
+        start_search(game_position, multipv);
 
     for (int i = 0; i < searched_thread_count(); i++) update_thread_time(i);
 

@@ -7,6 +7,7 @@
 #include "params/writers.h"
 #include "platform/console.h"
 #include "search/driver.h"
+#include "search/report.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/trans.h"

@@ -5,8 +5,8 @@
 // the cache sizes read from the parameter file.
 #include <climits>
 
+#include "board/see.h"
 #include "eval_support.h"
-#include "search/see.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "board/geometry.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "board/see.h"
 #include "eval/endgame.h"
 #include "eval/king_safety.h"
 #include "eval/params.h"
 #include "eval/pieces.h"
 #include "eval/pst.h"
-#include "search/see.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "search/sort.h"
 
 #include "board/make_move.h"
-#include "search/see.h"
+#include "board/see.h"
 #include "search/thread.h"
 
 const int stage_sequence[15] = {STAGE_EVASION,    STAGE_END,        STAGE_TRANS,       STAGE_GOOD_CAPTURE,

@@ -1,7 +1,7 @@
 #include "board/make_move.h"
 
 #include "board/bitboard.h"
-#include "eval/pst.h"
+#include "board/piece_square.h"
 
 // The three elementary updates carry all list work. UPDATE adds the
 // piece-square sums and the keys: make asks for them, unmake restores the

@@ -1,26 +1,12 @@
 #pragma once
 // Tables derived from the parameters once at start-up (after the parameter
-// file is read) and never rebuilt: the piece-square values, the mobility
-// target values, the king-attack weights and the pawn rank weights.
+// file is read) and never rebuilt: the piece-square values (in the board's
+// table, which make and unmake read), the mobility target values, the
+// king-attack weights and the pawn rank weights.
 #include <cstdint>
 
 #include "board/geometry.h"
-
-struct PstEntry {
-    int16_t opening;
-    int16_t endgame;
-};
-
-// 12 blocks in kind12 order, indexed by sq64. Black blocks are the negated
-// vertical mirror of the white ones, so sums over the board are White minus Black.
-struct PieceSquareTable {
-    PstEntry entry[12][64];
-};
-extern PieceSquareTable piece_square_table;
-
-inline const PstEntry& pst_entry(int code, int square) {
-    return piece_square_table.entry[kind12[code]][square_to_sq64[square]];
-}
+#include "board/piece_square.h"
 
 // Per moving colour, by the code found on a reachable square.
 extern int32_t mobility_target_value[2][256];

@@ -195,9 +195,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     trans_resize(requested_hash_megabytes());
     set_thread_count(option_int(OPTION_MAX_THREADS));
     load_parameter_file("vormask.cfg");
-    pawn_init();
-    pst_init();
-    mobility_init();
+    eval_init();
     quit_requested = false;
     create_workers();
     fuzz_end_without_teardown();

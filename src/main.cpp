@@ -12,7 +12,6 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "eval/evaluate.h"
-#include "eval/pst.h"
 #include "params/reader.h"
 #include "platform/console.h"
 #include "search/driver.h"
@@ -84,11 +83,8 @@ int main() {
     load_parameter_file(parameter_file_name);
 
     // 14. Per-thread pawn and material tables, piece-square and other
-    //     evaluation tables from the parameters just read (eval).
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    //     evaluation tables from the parameters just read.
+    eval_init();
 
     // 15. Clear quit_requested; the display lock is a static mutex.
     quit_requested = false;

@@ -148,16 +148,16 @@ TEST_F(Terms, MobilityMatchesTheWalks) {
         for (int j = 0; j < 4; j++) *weights[j] = j == k ? 1 : 0;
         for (const std::string& fen : fens) {
             params.mobility_move = params.mobility_defense = params.mobility_attack = 0;
-            mobility_init();
+            eval_init();
             const int without = pieces(fen.c_str()).op;
             params.mobility_move = 3, params.mobility_defense = 5, params.mobility_attack = 11;
-            mobility_init();
+            eval_init();
             const int with = pieces(fen.c_str()).op;
             ASSERT_EQ(with - without, walked_mobility(load(fen), kinds[k])) << fen << " " << kinds[k];
         }
     }
     reset_eval_params(params);
-    mobility_init();
+    eval_init();
 }
 
 // The king attack by walking: an enemy piece counts when one of the lines

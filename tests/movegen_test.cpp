@@ -17,7 +17,7 @@
 #include "board/make_move.h"
 #include "board/move.h"
 #include "board/position.h"
-#include "eval/pst.h"
+#include "eval/evaluate.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class Movegen : public ::testing::Test {
     static void SetUpTestSuite() {
         init_board_tables();
         init_key_tables();
-        pst_init();
+        eval_init();
     }
 };
 

@@ -20,14 +20,6 @@ constexpr int TEST_THREAD = 1;
 
 inline void search_test_setup() {
     init_board_for_tests();
-    static bool eval_ready = false;
-    if (!eval_ready) {
-        pawn_init();
-        eval_caches_init();
-        pst_init();
-        mobility_init();
-        eval_ready = true;
-    }
     testing::internal::CaptureStdout();
     trans_resize(8);
     testing::internal::GetCapturedStdout();

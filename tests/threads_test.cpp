@@ -46,9 +46,6 @@ void init_engine_once() {
     set_option("Bitbases", "false");
     trans_resize(8);
     set_thread_count(4);
-    pawn_init();
-    eval_caches_init();
-    mobility_init();
     create_workers();
     reset_search_state();
     // No input is read in this process, and only best moves are printed.

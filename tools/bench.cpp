@@ -84,10 +84,7 @@ int run_bench(int argc, char** argv) {
     init_key_tables();
     trans_resize(BENCH_HASH_MEGABYTES);
     set_thread_count(threads);
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    eval_init();
     create_workers();
     reset_search_state();
     // Output only; they do not change what is searched. No input is read.

@@ -316,7 +316,8 @@ void eval_cache_clear() {
         if (cache.entries) std::memset(cache.entries, 0, EVAL_CACHE_SIZE * sizeof(EvalCacheEntry));
 }
 
-void eval_caches_init() {
+void eval_init() {
+    pst_init();
     pawn_table_init();
     material_table_init();
     eval_cache_init();

@@ -1,8 +1,8 @@
 #pragma once
-// Tables derived from the parameters once at start-up (after the parameter
-// file is read) and never rebuilt: the piece-square values (in the board's
-// table, which make and unmake read), the mobility target values, the
-// king-attack weights and the pawn rank weights.
+// Tables derived from the parameters: the piece-square values (in the
+// board's table, which make and unmake read), the mobility target values,
+// the king-attack weights and the pawn rank weights. Built by eval_init
+// (eval/evaluate.h) and only read while searching.
 #include <cstdint>
 
 #include "board/geometry.h"
@@ -15,6 +15,5 @@ extern int32_t king_attack_weight[256];
 // By relative row: how far along its path a pawn is, 256 on the seventh rank.
 extern int32_t pawn_rank_weight[16];
 
+// Every table above, from the current parameters (part of eval_init).
 void pst_init();
-void mobility_init();  // also king_attack_weight
-void pawn_init();      // pawn_rank_weight (the pawn tables themselves: pawn_table_init)

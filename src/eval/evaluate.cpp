@@ -1,7 +1,6 @@
 #include "eval/evaluate.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/geometry.h"
@@ -206,19 +205,8 @@ static_assert(sizeof(EvalCacheEntry) == 16, "an entry is 16 bytes");
 constexpr uint8_t EVAL_CACHE_USED = 1, EVAL_CACHE_DRAWN = 2, EVAL_CACHE_LAZY = 4, EVAL_CACHE_COMPLETE = 8;
 constexpr uint32_t EVAL_CACHE_SIZE = 8192;
 
-struct EvalCache {
-    EvalCacheEntry* entries;  // null: no cache
-};
-
-EvalCache eval_caches[EVAL_THREADS];
-
-void eval_cache_init() {
-    for (EvalCache& cache : eval_caches) {
-        std::free(cache.entries);
-        // A failed allocation leaves the thread evaluating afresh every time.
-        cache.entries = static_cast<EvalCacheEntry*>(std::calloc(EVAL_CACHE_SIZE, sizeof(EvalCacheEntry)));
-    }
-}
+// A cache whose allocation failed leaves its thread evaluating afresh.
+HashCache<EvalCacheEntry> eval_caches[EVAL_THREADS];
 
 // Evaluates afresh and keeps the outcome in slot.
 int evaluate_and_store(const Position& pos, int alpha, int beta, int thread, EvalCacheEntry& slot) {
@@ -292,9 +280,9 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
 }
 
 int evaluate(const Position& pos, int alpha, int beta, int thread) {
-    const EvalCache& cache = eval_caches[thread];
+    const HashCache<EvalCacheEntry>& cache = eval_caches[thread];
     if (!cache.entries) return evaluate_impl(pos, alpha, beta, thread, nullptr, nullptr);
-    EvalCacheEntry& slot = cache.entries[uint32_t(pos.key) & (EVAL_CACHE_SIZE - 1)];
+    EvalCacheEntry& slot = cache.slot(pos.key);
     if (slot.key != pos.key || !(slot.flags & EVAL_CACHE_USED))
         return evaluate_and_store(pos, alpha, beta, thread, slot);
     if (slot.flags & EVAL_CACHE_DRAWN) return 0;
@@ -312,13 +300,18 @@ int evaluate_traced(const Position& pos, int alpha, int beta, int thread, EvalTr
 }
 
 void eval_cache_clear() {
-    for (EvalCache& cache : eval_caches)
-        if (cache.entries) std::memset(cache.entries, 0, EVAL_CACHE_SIZE * sizeof(EvalCacheEntry));
+    for (HashCache<EvalCacheEntry>& cache : eval_caches) cache.clear();
 }
 
 void eval_init() {
     pst_init();
-    pawn_table_init();
-    material_table_init();
-    eval_cache_init();
+    // A failed allocation leaves that thread computing every entry afresh.
+    const uint32_t pawn_slots = params.use_pawn_table ? eval_table_slots(params.pawn_table_size) : 0;
+    const uint32_t material_slots =
+        params.use_material_table ? eval_table_slots(params.material_table_size) : 0;
+    for (int t = 0; t < EVAL_THREADS; t++) {
+        pawn_tables[t].resize(pawn_slots);
+        material_tables[t].resize(material_slots);
+        eval_caches[t].resize(EVAL_CACHE_SIZE);
+    }
 }

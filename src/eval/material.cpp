@@ -1,6 +1,5 @@
 #include "eval/material.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "board/position.h"
@@ -295,29 +294,12 @@ MaterialEntry material_compute(const Position& pos) {
     return e;
 }
 
-void material_table_init() {
-    for (int t = 0; t < EVAL_THREADS; t++) {
-        MaterialTable& table = material_tables[t];
-        std::free(table.entries);
-        table.entries = nullptr;
-        table.size = table.mask = 0;
-        if (!params.use_material_table) continue;
-        const uint32_t size = eval_table_slots(params.material_table_size);
-        // A failed allocation leaves the thread computing every entry afresh.
-        auto* slots = static_cast<MaterialEntry*>(std::calloc(size, sizeof(MaterialEntry)));
-        if (!slots) continue;
-        table.entries = slots;
-        table.size = size;
-        table.mask = size - 1;
-    }
-}
-
 MaterialEntry material_probe(const Position& pos, int thread) {
     const MaterialTable& table = material_tables[thread];
     // The switch is taken from the table built at start-up, not from a later re-read.
     if (!table.entries) return material_compute(pos);
     const uint32_t lock = static_cast<uint32_t>(pos.material_key >> 32);
-    MaterialEntry& slot = table.entries[static_cast<uint32_t>(pos.material_key) & table.mask];
+    MaterialEntry& slot = table.slot(pos.material_key);
     if (slot.lock == lock) return slot;
     MaterialEntry e = material_compute(pos);
     e.lock = lock;

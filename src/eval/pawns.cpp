@@ -1,6 +1,5 @@
 #include "eval/pawns.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "board/geometry.h"
@@ -150,29 +149,12 @@ PawnEntry pawn_compute(const Position& pos) {
     return e;
 }
 
-void pawn_table_init() {
-    for (int t = 0; t < EVAL_THREADS; t++) {
-        PawnTable& table = pawn_tables[t];
-        std::free(table.entries);
-        table.entries = nullptr;
-        table.size = table.mask = 0;
-        if (!params.use_pawn_table) continue;
-        const uint32_t size = eval_table_slots(params.pawn_table_size);
-        // A failed allocation leaves the thread computing every entry afresh.
-        auto* slots = static_cast<PawnEntry*>(std::calloc(size, sizeof(PawnEntry)));
-        if (!slots) continue;
-        table.entries = slots;
-        table.size = size;
-        table.mask = size - 1;
-    }
-}
-
 PawnEntry pawn_probe(const Position& pos, int thread) {
     const PawnTable& table = pawn_tables[thread];
     // The switch is taken from the table built at start-up, not from a later re-read.
     if (!table.entries) return pawn_compute(pos);
     const uint32_t lock = static_cast<uint32_t>(pos.pawn_key >> 32);
-    PawnEntry& slot = table.entries[static_cast<uint32_t>(pos.pawn_key) & table.mask];
+    PawnEntry& slot = table.slot(pos.pawn_key);
     if (slot.lock == lock) return slot;
     PawnEntry e = pawn_compute(pos);
     e.lock = lock;

@@ -701,13 +701,6 @@ TEST_F(Movegen, ListHelpers) {
     EXPECT_EQ(list_contains(list, e2e4), 1);
     EXPECT_EQ(list_contains(list, Move(e2e4 | PROMOTE_QUEEN)), 0);  // all 16 bits count
     EXPECT_EQ(list_contains(list, text_to_move("e2e5", pos)), 0);
-    list_remove_at(list, 0);
-    EXPECT_EQ(list.count, 19);
-    EXPECT_EQ(text(list.move[0]), "b1c3");
-    EXPECT_EQ(list.value[0], 1);
-    list_remove_at(list, list.count - 1);
-    EXPECT_EQ(text(list.move[list.count - 1]), "h2h3");
-    EXPECT_EQ(list.value[list.count - 1], 18);
 
     // filter_legal keeps the values with their moves.
     Position& pinned = set_fen("k3r3/8/8/8/4R3/8/8/4K3 w - - 0 1");

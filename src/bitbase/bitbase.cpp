@@ -198,10 +198,3 @@ bool bitbase_probe(const Position& pos, int& value) {
     value = v;
     return true;
 }
-
-bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height) {
-    if (!bitbases_loaded || pos.man_count > 5) return false;
-    int t = 2 * iteration_depth / 3;
-    if (pos.man_count == 5 && height > t) return false;
-    return height >= t || pos.last_capture_square != 0 || (pos.last_moved_piece & 12) != 0;
-}

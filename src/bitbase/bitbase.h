@@ -46,4 +46,10 @@ bool bitbase_probe(const Position& pos, int& value);
 // the iteration depth: the library is loaded, at most five men (five only
 // up to height t), and the node is at height t or deeper or follows a
 // capture, promotion or pawn move.
-bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height);
+// Asked at every node, so kept inline.
+inline bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height) {
+    if (!bitbases_loaded || pos.man_count > 5) return false;
+    int t = 2 * iteration_depth / 3;
+    if (pos.man_count == 5 && height > t) return false;
+    return height >= t || pos.last_capture_square != 0 || (pos.last_moved_piece & PAWN_BITS) != 0;
+}

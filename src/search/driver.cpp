@@ -356,13 +356,7 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
                 line.value = value;
                 line.bound = value >= beta ? BOUND_LOWER : value <= alpha ? BOUND_UPPER : BOUND_EXACT;
                 line.depth = depth;
-                line.pv[0] = move;
-                int n = 0;
-                while (n < MAX_PV - 2 && child_pv[n]) {
-                    line.pv[n + 1] = child_pv[n];
-                    n++;
-                }
-                line.pv[n + 1] = 0;
+                set_pv(line.pv, move, child_pv);
                 update_pv(thread);
             }
             best = value;

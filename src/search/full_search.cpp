@@ -16,17 +16,6 @@
 
 namespace {
 
-// Copies move followed by the child's line into pv, within MAX_PV.
-inline void set_pv(Move* pv, Move move, const Move* child) {
-    pv[0] = move;
-    int i = 0;
-    while (child[i] && i < MAX_PV - 2) {
-        pv[i + 1] = child[i];
-        i++;
-    }
-    pv[i + 1] = 0;
-}
-
 // Whether a slider on `from` reaches `target` with `vacated` counted empty.
 bool line_is_clear(const Position& board, int from, int target, int vacated) {
     const int step = line_step[target - from];
@@ -200,23 +189,16 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
     if (draw_by_rule(board)) return 0;
 
     // 4. Bitbases.
-    bool recognizer_allowed = true;
-    if (bitbases_loaded && board.man_count <= 5) {
-        const int t = 2 * st.depth / 3;
-        if (board.man_count == 5 && height > t) {
-            recognizer_allowed = false;
-        } else if (height >= t || board.last_capture_square != 0 || (board.last_moved_piece & PAWN_BITS)) {
-            int value;
-            if (bitbase_probe(board, value)) {
-                if (value != 0 && is_mate(board))
-                    return value < 0 ? height - VALUE_MATE : VALUE_MATE - height;
-                return value_from_trans(value, height);
-            }
+    if (bitbase_probe_wanted(board, st.depth, height)) {
+        int value;
+        if (bitbase_probe(board, value)) {
+            if (value != 0 && is_mate(board)) return value < 0 ? height - VALUE_MATE : VALUE_MATE - height;
+            return value_from_trans(value, height);
         }
     }
 
     // 5. Recognised draws.
-    if (recognizer_allowed && board.man_count <= 4 && recognize_draw(board, thread)) return 0;
+    if (board.man_count <= 4 && recognize_draw(board, thread)) return 0;
 
     // 6. Mate-distance pruning.
     if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;

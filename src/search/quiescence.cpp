@@ -14,16 +14,6 @@
 
 namespace {
 
-inline void set_pv(Move* pv, Move move, const Move* child) {
-    pv[0] = move;
-    int i = 0;
-    while (child[i] && i < MAX_PV - 2) {
-        pv[i + 1] = child[i];
-        i++;
-    }
-    pv[i + 1] = 0;
-}
-
 // Builds the list of a quiescence stage. Kept out of line so that its
 // scratch list does not sit in every quiescence frame.
 #if defined(__GNUC__)

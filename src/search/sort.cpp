@@ -65,12 +65,6 @@ inline int order_rank(int code) { return list_order[code]; }
 
 }  // namespace
 
-bool trans_move_is_pseudo_legal(Move move, const Position& board) {
-    if (move == MOVE_NONE || move == MOVE_NULL) return false;
-    if (move & MOVE_KIND_MASK) return in_legal_moves(move, board);
-    return normal_move_playable(move, board, true);
-}
-
 int history_index(Move move, const Position& board) {
     return kind12[board.square[move_from(move)]] * 64 + (move & 63);
 }

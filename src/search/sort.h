@@ -70,6 +70,3 @@ Move next_move(SortState& sort, int thread);
 void history_good(Move move, const Position& board, int depth, int height, int thread);
 // played[0 .. played_count-1] are the moves tried before best.
 void history_stats_update(Move best, const Move* played, int played_count, const Position& board, int thread);
-
-// The move passes the pseudo-legality test of the transposition-move stage.
-bool trans_move_is_pseudo_legal(Move move, const Position& board);

@@ -75,8 +75,6 @@ void create_workers() {
     if (thread_count > created + 1) thread_count = created + 1;
 }
 
-int workers_created() { return created; }
-
 void wake_workers() {
     // Quit wakes every created worker, a search only those taking part.
     int last = quit_requested.load() ? created : thread_count - 1;

@@ -28,6 +28,3 @@ void wake_workers();
 // Raises the stop request of every worker of this search and waits until
 // each one has finished its iterative deepening.
 void stop_and_wait_workers();
-
-// Number of worker threads created at start-up.
-int workers_created();

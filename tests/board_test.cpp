@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "board_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -262,10 +263,10 @@ TEST_F(Board, PieceListOrder) {
 }
 
 TEST_F(Board, TenBishopsWarnTwice) {
-    testing::internal::CaptureStdout();
     Position& pos = scratch();
-    const char* fault = set_position_from_fen(pos, "k7/8/8/8/8/8/BBBBB3/BBBBBK2 w - - 0 1");
-    std::string out = testing::internal::GetCapturedStdout();
+    const char* fault = nullptr;
+    std::string out =
+        capture_stdout([&] { fault = set_position_from_fen(pos, "k7/8/8/8/8/8/BBBBB3/BBBBBK2 w - - 0 1"); });
     EXPECT_EQ(fault, nullptr);
     EXPECT_EQ(out, "illegal position!\nillegal position!\n");
     EXPECT_EQ(pos.kind_count[KIND_WHITE_BISHOP], 10);

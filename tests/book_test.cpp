@@ -20,6 +20,7 @@
 #include "board_test_support.h"
 #include "engine_process.h"
 #include "shell/options.h"
+#include "test_support.h"
 
 namespace {
 
@@ -64,23 +65,16 @@ bool is_legal_move(const Position& pos, Move m) {
     return false;
 }
 
-class BookTest : public ::testing::Test {
+class BookTest : public ScratchFolderTest {
    protected:
+    BookTest() : ScratchFolderTest("book"), path(dir + "/book.bin") {}
     void SetUp() override {
-        char templ[] = "/tmp/vormask-book-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        path = dir + "/book.bin";
         init_options();
         book_init();
         set_option("OwnBook", "true");
         set_option("Book Path", path.c_str());
     }
-    void TearDown() override {
-        book_close();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    void TearDown() override { book_close(); }
 
     void write_bytes(const std::string& bytes, const std::string& file = "") {
         std::ofstream out(file.empty() ? path : file, std::ios::binary | std::ios::trunc);
@@ -98,7 +92,7 @@ class BookTest : public ::testing::Test {
         return book_move(position_from(fen));
     }
 
-    std::string dir, path;
+    const std::string path;
 };
 
 TEST_F(BookTest, StartPositionEntryPlaysE2E4) {

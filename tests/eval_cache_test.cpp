@@ -7,6 +7,7 @@
 
 #include "eval_support.h"
 #include "params/reader.h"
+#include "test_support.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ TEST_F(EvalCache, ReadingTheParameterFileForgetsCachedValues) {
     ASSERT_NE(file, nullptr);
     std::fputs("use_rook_open_file 0\nuse_king_attack 0\nuse_pawn_shelter 0\n", file);
     std::rewind(file);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(read_parameter_file(file));
-    testing::internal::GetCapturedStdout();
+    bool read = false;
+    capture_stdout([&] { read = read_parameter_file(file); });
+    ASSERT_TRUE(read);
     std::fclose(file);
     const int after = fresh(pos, -32768, 32768);
     ASSERT_NE(after, before);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "search/trans.h"
+#include "test_support.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ TEST(TransSize, SlotsForARequest) {
 }
 
 TEST(TransSize, AllocationPrintsTheSizeHeld) {
-    testing::internal::CaptureStdout();
-    trans_resize(8);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture_stdout([] { trans_resize(8); });
     EXPECT_EQ(out, "hash: 8 MB\n\n");  // the line, then an empty line
     EXPECT_EQ(trans_table.entry_count, 524291u);
     EXPECT_EQ(trans_table.mask, 524287u);
@@ -62,9 +61,7 @@ TEST(TransSize, AllocationPrintsTheSizeHeld) {
 class TransStore : public testing::Test {
    protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
-        trans_resize(8);
-        testing::internal::GetCapturedStdout();
+        capture_stdout([] { trans_resize(8); });
     }
     // Keys that share the cluster at index 100 and differ in the high word.
     static uint64_t key(int i) { return (uint64_t(i + 1) << 32) | 100; }

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "shell/options.h"
 #include "shell/uci.h"
+#include "test_support.h"
 
 namespace {
 
@@ -180,30 +181,11 @@ TEST_F(Options, SetoptionParsing) {
     }
 }
 
-// Runs `body` with file descriptor `fd` replaced by the write end of a pipe
-// and returns what was written to it.
-template <class Body>
-std::string capture_fd(int fd, Body body) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return "pipe failed";
-    int saved = dup(fd);
-    dup2(pipe_fds[1], fd);
-    close(pipe_fds[1]);
-    body();
-    dup2(saved, fd);
-    close(saved);
-    std::string out;
-    char buffer[8192];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
-    close(pipe_fds[0]);
-    return out;
-}
-
 TEST(PrintLine, FormatsAddsTheNewlineAndCutsLongLines) {
-    EXPECT_EQ(capture_fd(1, [] { print_line("info depth %d score cp %d", 7, -35); }),
+    EXPECT_EQ(capture_stdout([] { print_line("info depth %d score cp %d", 7, -35); }),
               "info depth 7 score cp -35\n");
     std::string long_text(5000, 'x');
-    EXPECT_EQ(capture_fd(1, [&] { print_line("%s", long_text.c_str()); }), std::string(4095, 'x') + "\n");
+    EXPECT_EQ(capture_stdout([&] { print_line("%s", long_text.c_str()); }), std::string(4095, 'x') + "\n");
 }
 
 TEST(InputAvailable, SeesWaitingBytesWithoutBlocking) {
@@ -286,7 +268,7 @@ TEST(CommandTable, EachStateActsOrDrops) {
         init_options();
         searching = c.state == SEARCHING;
         bestmove_owed = c.state == OWED;
-        std::string output = capture_fd(1, [&] { execute_command(c.line); });
+        std::string output = capture_stdout([&] { execute_command(c.line); });
         searching = false;
         bestmove_owed = false;
         if (c.output)

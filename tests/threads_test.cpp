@@ -28,6 +28,7 @@
 #include "shell/options.h"
 #include "shell/position_command.h"
 #include "shell/uci.h"
+#include "test_support.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ std::string last_bestmove(const std::string& output) {
 
 std::string search_in_process(const char* fen, const char* go_line) {
     set_position_from_fen(game_position, fen);
-    testing::internal::CaptureStdout();
-    execute_command(go_line);
-    return testing::internal::GetCapturedStdout();
+    return capture_stdout([&] { execute_command(go_line); });
 }
 
 TEST(Threads, InfiniteSearchWithEveryThreadStopsOnRequest) {
@@ -94,11 +93,12 @@ TEST(Threads, InfiniteSearchWithEveryThreadStopsOnRequest) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         for (SearchThread& st : search_threads) st.stop_request.store(true);
     });
-    testing::internal::CaptureStdout();
-    execute_command("go infinite");
-    bool held = bestmove_owed;
-    execute_command("stop");  // releases the held best move
-    std::string output = testing::internal::GetCapturedStdout();
+    bool held = false;
+    std::string output = capture_stdout([&] {
+        execute_command("go infinite");
+        held = bestmove_owed;
+        execute_command("stop");  // releases the held best move
+    });
     stopper.join();
     EXPECT_TRUE(held);
     EXPECT_FALSE(bestmove_owed);

@@ -49,7 +49,7 @@ TEST_F(Pawns, StructureWeightScalesTheScore) {
 
 // The candidate bonus is what disappears when its parameters are zeroed.
 TEST_F(Pawns, CandidateBonusFollowsTheRankWeight) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "pawn rank weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "pawn rank weights not built";
     struct Case {
         const char* what;
         const char* fen;

@@ -88,7 +88,7 @@ TEST_F(Terms, PieceTermsCancelInTheStartPosition) {
 
 // A target square guarded by an enemy pawn counts nothing, even with an enemy man on it.
 TEST_F(Terms, KnightIgnoresSquaresGuardedByPawns) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "mobility tables not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "mobility tables not built";
     // Knight d4 alone: 8 empty targets, m = 8 - 4 = 4; opening 4 * 4 + outpost 0.
     Pair p = pieces("4k3/8/8/8/3N4/8/8/4K3 w - - 0 1");
     EXPECT_EQ(p.op, 16);
@@ -191,7 +191,7 @@ int walked_king_attack(const Position& pos, int c) {
 }
 
 TEST_F(Terms, KingAttackMatchesTheWalks) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
     const std::vector<std::string> fens = eval_test::read_positions();
     ASSERT_FALSE(fens.empty());
     params.use_pawn_shelter = false;
@@ -230,7 +230,7 @@ TEST_F(Terms, KingShelter) {
 }
 
 TEST_F(Terms, KingAttack) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
     params.use_pawn_shelter = false;
     // Queen d5 (along d5-g2) and rook f8 (down the f-file): (4 + 2) * 20 * 128 / 256.
     EXPECT_EQ(king("k4r2/8/8/3q4/8/8/8/6K1 w - - 0 1").op, -60);
@@ -245,7 +245,7 @@ TEST_F(Terms, KingAttack) {
 // the board. This is the one term that can differ between a position and its
 // colour-flipped mirror.
 TEST_F(Terms, KingAttackFavoursSquaresAboveTheKing) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
     params.use_pawn_shelter = false;
     const char* fen = "7k/8/8/8/3b4/8/P7/Kq6 w - - 0 1";
     EXPECT_EQ(king(fen).op, -50);  // queen b1 and bishop d4: (4 + 1) * 20 * 128 / 256

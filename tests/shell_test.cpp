@@ -227,7 +227,7 @@ TEST(ProgramFolder, NamesTheFolderOfTheRunningProgram) {
 
 // Both clocks move forward; a sleep costs wall time and next to no CPU
 // time, a busy loop costs CPU time. The bounds are loose on purpose.
-TEST(Clocks, WallAndCpuTime) {
+TEST(Clock, WallAndCpuTime) {
     double wall_start = wall_clock_seconds();
     double cpu_start = cpu_clock_seconds();
     usleep(60000);

@@ -191,7 +191,7 @@ TEST(Threads, OneThreadMatchesTheBenchNodeCounts) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
-TEST(Threads, StopAndQuitWithEveryThreadOfTheEngine) {
+TEST(ThreadsClock, StopAndQuitWithEveryThreadOfTheEngine) {
     // "stop" during an infinite search: the best move comes promptly.
     EngineProcess engine;
     ASSERT_TRUE(engine.start());

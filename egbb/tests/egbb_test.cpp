@@ -71,6 +71,9 @@ struct LongestMate {
     const char* name;
     int moves;
 };
+// Without a printer the test's listed name carries the bytes of the
+// pointer, which change from build to build.
+void PrintTo(const LongestMate& m, std::ostream* out) { *out << m.name << " mate in " << m.moves; }
 class EgbbLongestMate : public ::testing::TestWithParam<LongestMate> {};
 
 TEST_P(EgbbLongestMate, IsTheKnownOne) {

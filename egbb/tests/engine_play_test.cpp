@@ -72,6 +72,12 @@ struct PlayCase {
     bool wins;  // won positions; otherwise drawn ones with a losing move
     int side;   // the engine's side, to move in those positions
 };
+// Without a printer the test's listed name carries the bytes of the
+// pointer, which change from build to build.
+void PrintTo(const PlayCase& c, std::ostream* out) {
+    *out << c.material << (c.wins ? " wins" : " draws") << (c.side == WHITE ? ", white" : ", black")
+         << " to move";
+}
 
 class EnginePlay : public ::testing::TestWithParam<PlayCase> {};
 

@@ -479,6 +479,28 @@ TEST_F(Board, MakeUnmakeOverPerftTrees) {
     EXPECT_GE(checked, 35);
 }
 
+#ifndef NDEBUG
+// Where the assertions are on (Debug, VORMASK_ASSERTS), make and unmake
+// check the whole position: a position whose redundant fields disagree with
+// its squares stops the program at the next move.
+TEST(BoardDeathTest, MakeAndUnmakeStopOnACorruptPosition) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    init_board_for_tests();
+    Position& pos = set_fen(START_FEN);
+    const Move e2e4 = text_to_move("e2e4", pos);
+    MoveUndo undo;
+    pos.pawn_key ^= 1;
+    EXPECT_DEATH(make_move(pos, e2e4, undo), "position_is_ok");
+    pos.pawn_key ^= 1;
+    make_move(pos, e2e4, undo);
+    pos.material[WHITE] += 1;
+    EXPECT_DEATH(unmake_move(pos, e2e4, undo), "position_is_ok");
+    pos.material[WHITE] -= 1;
+    unmake_move(pos, e2e4, undo);
+    EXPECT_TRUE(position_is_ok(pos));
+}
+#endif
+
 struct MoveCase {
     const char* fen;
     const char* move;

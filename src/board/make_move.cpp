@@ -1,5 +1,7 @@
 #include "board/make_move.h"
 
+#include <cassert>
+
 #include "board/bitboard.h"
 #include "board/piece_square.h"
 
@@ -11,6 +13,7 @@ static inline int colour_of(int code) { return (code >> 1) & 1; }
 
 template <bool UPDATE>
 static inline void remove_man(Position& pos, int square) {
+    assert(is_on_board(square) && kind12[pos.square[square]] >= 0);
     int code = pos.square[square];
     int c = colour_of(code);
     int k = kind12[code];
@@ -56,6 +59,7 @@ static inline void remove_man(Position& pos, int square) {
 
 template <bool UPDATE>
 static inline void add_man(Position& pos, int square, int code, int index) {
+    assert(is_on_board(square) && pos.square[square] == EMPTY && kind12[code] >= 0);
     int c = colour_of(code);
     int k = kind12[code];
     pos.square[square] = code;
@@ -101,6 +105,7 @@ static inline void add_man(Position& pos, int square, int code, int index) {
 
 template <bool UPDATE>
 static inline void move_man(Position& pos, int from, int to) {
+    assert(is_on_board(from) && is_on_board(to) && pos.square[to] == EMPTY && kind12[pos.square[from]] >= 0);
     int code = pos.square[from];
     int index = pos.square_index[from];
     pos.square[from] = EMPTY;
@@ -164,6 +169,8 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
     int from = move_from(move), to = move_to(move);
     int piece = pos.square[from];
     int side = pos.turn;
+    assert(piece & colour_bit(side));
+    assert(pos.history_size < KEY_HISTORY_SIZE);
     pos.last_moved_piece = piece;
 
     pos.key_history[pos.history_size++] = pos.key;
@@ -209,6 +216,7 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
             castling_rook(to, rook_from, rook_to);
             move_man<true>(pos, rook_from, rook_to);
         }
+        assert(position_is_ok(pos));
         return;
     }
 
@@ -220,6 +228,7 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
     while (j > 0 && pos.square[pos.piece_list[side][j - 1]] < code) j--;
     add_man<true>(pos, to, code, j);
     pos.last_capture_square = to;
+    assert(position_is_ok(pos));
 }
 
 void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
@@ -250,6 +259,7 @@ void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     pos.pawn_key = undo.pawn_key;
     pos.material_key = undo.material_key;
     pos.history_size--;
+    assert(position_is_ok(pos));
 }
 
 void make_null_move(Position& pos, NullMoveUndo& saved) {
@@ -269,6 +279,7 @@ void make_null_move(Position& pos, NullMoveUndo& saved) {
     pos.ply_clock = 0;
     pos.last_capture_square = 0;
     pos.last_moved_piece = 0;
+    assert(position_is_ok(pos));
 }
 
 void unmake_null_move(Position& pos, const NullMoveUndo& saved) {
@@ -279,4 +290,5 @@ void unmake_null_move(Position& pos, const NullMoveUndo& saved) {
     pos.last_moved_piece = saved.last_moved_piece;
     pos.key = saved.key;
     pos.history_size--;
+    assert(position_is_ok(pos));
 }

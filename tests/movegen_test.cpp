@@ -269,11 +269,11 @@ void check_node(Position& pos, const std::string& where) {
         const uint64_t pinned = pinned_set(pos, c);
         for (int i = 0; i < 64; i++) {
             const int s = sq64_to_square[i];
-            const bool own = (pos.square[s] & colour_bit(c)) != 0;
-            if (own) {
+            const bool man_of_c = (pos.square[s] & colour_bit(c)) != 0;
+            if (man_of_c) {
                 EXPECT_EQ(is_pinned(pos, s, c), walked_pinned(pos, s, c)) << where << " " << s;
             }
-            EXPECT_EQ(((pinned >> i) & 1) != 0, own && walked_pinned(pos, s, c)) << where << " " << s;
+            EXPECT_EQ(((pinned >> i) & 1) != 0, man_of_c && walked_pinned(pos, s, c)) << where << " " << s;
         }
     }
 

@@ -158,8 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, EnginePlay,
                          ::testing::Values(PlayCase{"kqkr", true, WHITE}, PlayCase{"krkn", true, WHITE},
                                            PlayCase{"krkr", false, WHITE}, PlayCase{"kpk", true, WHITE},
                                            PlayCase{"kpk", false, BLACK}),
-                         [](const ::testing::TestParamInfo<PlayCase>& info) {
-                             return std::string(info.param.material) + (info.param.wins ? "_wins" : "_draws");
+                         [](const ::testing::TestParamInfo<PlayCase>& case_info) {
+                             return std::string(case_info.param.material) +
+                                    (case_info.param.wins ? "_wins" : "_draws");
                          });
 
 }  // namespace

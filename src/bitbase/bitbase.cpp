@@ -142,7 +142,8 @@ int bitbase_load(const char* path, int32_t cache_bytes) {
     load_egbb = load;
     probe_egbb = probe;
 
-    // Step 5-6.
+    // Steps 5-6: the library opens its tables (and prints as it likes);
+    // our output then goes on from a line of its own.
     load(path, cache_bytes, 1);
     fputs("\n", stdout);
     fflush(stdout);
@@ -187,7 +188,8 @@ bool bitbase_probe(const Position& pos, int& value) {
         }
     }
 
-    // Step 2-4.
+    // Steps 2-4: a loss for the side to move that is a checkmate on the
+    // board is mate now; the "unknown" answer is no answer.
     int v = probe_egbb(pos.turn, square_to_sq64[pos.piece_list[0][0]], square_to_sq64[pos.piece_list[1][0]],
                        piece[0], sq[0], piece[1], sq[1], piece[2], sq[2]);
     if (v < 0 && is_mate(pos)) {

@@ -173,9 +173,12 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
     assert(pos.history_size < KEY_HISTORY_SIZE);
     pos.last_moved_piece = piece;
 
+    // The key before the move, for the repetition test.
     pos.key_history[pos.history_size++] = pos.key;
     pos.turn ^= 1;
 
+    // A king or rook that moves, or a rook that is taken, takes its rights
+    // with it: the masks clear them by square.
     int flags = pos.castle_flags & castle_mask[from] & castle_mask[to];
     pos.key ^= Random64[RANDOM_TURN] ^ castle_key[pos.castle_flags ^ flags];
     pos.castle_flags = flags;
@@ -234,6 +237,8 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
 void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     int from = move_from(move), to = move_to(move);
     int side = undo.turn;
+    // The men go back in the reverse order of make, so that each list index
+    // saved on the way is valid when it is used again.
     if (is_castling(move)) {
         int rook_from, rook_to;
         castling_rook(to, rook_from, rook_to);
@@ -262,6 +267,9 @@ void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     assert(position_is_ok(pos));
 }
 
+// Passing the move: no man moves. The fifty-move count starts again, so no
+// repetition is seen across a null move; its key still enters the history,
+// which keeps one entry per ply.
 void make_null_move(Position& pos, NullMoveUndo& saved) {
     saved.turn = pos.turn;
     saved.ep_square = pos.ep_square;

@@ -142,19 +142,19 @@ int see_move(Move move, const Position& board) {
                bishop_attack_bits(square_to_sq64[to], board_men),
                rook_attack_bits(square_to_sq64[to], board_men)};
 
-    // Step 2
+    // The mover leaves its square, and a pawn taken en passant its own: the
+    // lines behind them open.
     xray(x, from);
-
-    // Step 3
     if (en_passant) xray(x, to - (us == 0 ? 16 : -16));
 
-    // Steps 4 to 6
+    // Both sides' attackers, the mover not among its own.
     collect(x, them);
     if (x.list[them].count == 0) return g;
     collect(x, us);
     remove_attacker(x.list[us], from);
 
-    // Step 7
+    // The first recapture, then the rest of the exchange, in which each side
+    // may stop when going on would lose.
     const int a = take_least_valuable(x, them);
     if (v == KING_VALUE) return g - KING_VALUE;
     int mover = v;

@@ -76,7 +76,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     Recorder rec{trace, 0, 0};
     if (trace) std::memset(trace, 0, sizeof *trace);
 
-    // Step 1
+    // Step 1: material and the incremental piece-square sums.
     const MaterialEntry m = material_probe(pos, thread);
     int op = m.opening, eg = m.endgame;
     rec.mark(TERM_MATERIAL, op, eg);
@@ -87,7 +87,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     const int phase = m.phase;
     if (trace) trace->phase = phase;
 
-    // Step 2
+    // Step 2: pawn structure.
     const PawnEntry p = pawn_probe(pos, thread);
     op += p.opening;
     eg += p.endgame;
@@ -107,7 +107,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
         return 0;
     }
 
-    // Step 4
+    // Step 4: the side to move gains a tempo.
     if (pos.turn == 0) {
         op += TEMPO_OPENING;
         eg += TEMPO_ENDGAME;
@@ -117,11 +117,11 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     }
     rec.mark(TERM_TEMPO, op, eg);
 
-    // Step 5
+    // Step 5: fixed patterns (trapped and blocked pieces).
     eval_patterns(pos, op, eg);
     rec.mark(TERM_PATTERNS, op, eg);
 
-    // Step 6
+    // Step 6: passed pawns.
     int po[2], pe[2];
     eval_passers(pos, p, po, pe);
     op += (po[0] - po[1]) * params.passed_pawn_weight / 256;
@@ -148,13 +148,13 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
         }
     }
 
-    // Step 8
+    // Step 8: piece activity and king safety.
     eval_pieces(pos, m, p, op, eg);
     rec.mark(TERM_PIECES, op, eg);
     eval_king(pos, m, op, eg);
     rec.mark(TERM_KING, op, eg);
 
-    // Step 9
+    // Step 9: the two phases blended.
     int v = blend(op, eg, phase);
     if (trace) trace->blended = v;
 
@@ -173,13 +173,13 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
         trace->scale[1] = scale[1];
     }
 
-    // Step 11
+    // Step 11: the scale of the side ahead.
     if (v > 0)
         v = v * scale[0] / 16;
     else if (v < 0)
         v = v * scale[1] / 16;
 
-    // Step 12
+    // Step 12: never a mate score, and the side to move's view.
     if (v > EVAL_BOUND) v = EVAL_BOUND;
     if (v < -EVAL_BOUND) v = -EVAL_BOUND;
     v = pos.turn == 0 ? v : -v;
@@ -246,7 +246,7 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
             const int t = s + forward;
             const int w = pawn_rank_weight[r];
 
-            // Step 2
+            // Step 2: the opening bonus grows with the rank.
             po[c] +=
                 params.passed_pawn_bonus_opening_min +
                 ((params.passed_pawn_bonus_opening_max - params.passed_pawn_bonus_opening_min) * w + 128) /
@@ -259,7 +259,8 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
                 continue;
             }
 
-            // Steps 3 to 5
+            // Steps 3 to 5: unstoppable against a bare king, else a free and
+            // safe square ahead.
             int bonus = params.passed_pawn_bonus_endgame_max - params.passed_pawn_bonus_endgame_min;
             if (bare_enemy && is_unstoppable(pos, c, s, t, r)) {
                 bonus += params.unstoppable_passed_pawn_bonus;
@@ -268,11 +269,11 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
                 if (see_move(push, pos) >= 0) bonus += params.passed_pawn_bonus;
             }
 
-            // Step 6
+            // Step 6: the kings' distances to the square ahead.
             bonus -= dist(t, own_king) * params.attacker_distance;
             bonus += dist(t, enemy_king) * params.defender_distance;
 
-            // Step 7
+            // Step 7: the endgame bonus, weighted by the rank.
             pe[c] += params.passed_pawn_bonus_endgame_min;
             if (bonus > 0) pe[c] += (bonus * w + 128) / 256;
         }

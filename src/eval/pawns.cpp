@@ -51,7 +51,7 @@ PawnEntry pawn_compute(const Position& pos) {
             const int oL = rev(pos.pawn_file[o][f - 1]), oR = rev(pos.pawn_file[o][f + 1]);
             const int enemy_adj = oL | oR;
 
-            // Step 2
+            // Step 2: a pawn still on its second rank.
             if (r == 5) e.second_rank[c] |= 1;
 
             // Step 3: isolated and backward.
@@ -94,7 +94,7 @@ PawnEntry pawn_compute(const Position& pos) {
                 op[c] += contested ? (v + 1) / 2 : v;
             }
 
-            // Steps 6 to 9
+            // Steps 6 to 9: doubled, isolated, backward, candidate.
             if ((F & ranks_below[r]) != 0) {
                 op[c] -= params.doubled_pawn_penalty_opening;
                 eg[c] -= params.doubled_pawn_penalty_endgame;

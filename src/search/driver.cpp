@@ -234,15 +234,15 @@ void order_root_moves(int thread) {
         Move move = list.move[i];
         int value;
         if (move == hash_move)
-            value = 32766;
+            value = ORDER_TRANS_MOVE;
         else if (is_tactical_root_move(move, board))
             value = capture_order_value(move, board);
         else if (move == st.killers[0][0])
-            value = 4;
+            value = ORDER_KILLER_1;
         else if (move == st.killers[0][1])
-            value = 3;
+            value = ORDER_KILLER_2;
         else
-            value = st.history[history_index(move, board)] - 24000;
+            value = st.history[history_index(move, board)] + ORDER_QUIET;
         list.value[i] = int16_t(value);
     }
     sort_root_moves(list);
@@ -266,11 +266,11 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
     Position& board = st.board;
     MoveList& list = st.root_moves;
 
-    // 1. The root node counts; it never polls.
+    // The root node counts; it never polls.
     count_node(st);
     st.poll_countdown--;
 
-    // 2.
+    // The first pass of an iteration forgets the values of the last one.
     if (st.pv_index == 0)
         for (int i = 0; i < list.count; i++) list.value[i] = int16_t(VALUE_NONE);
     int best = VALUE_NONE;
@@ -284,13 +284,13 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
     for (int p = 0; p < list.count; p++) {
         Move move = list.move[p];
 
-        // 3.1 Lines already chosen in earlier passes are not searched again.
+        // Lines already chosen in earlier passes are not searched again.
         bool taken = false;
         for (int k = 0; k < st.pv_index; k++)
             if (st.best_lines[k].pv[0] == move) taken = true;
         if (taken) continue;
 
-        // 3.2-3.3
+        // Where the root stands, for the periodic check and the display.
         st.root_depth = depth;
         st.root_move = move;
         st.root_move_pos = p;
@@ -300,7 +300,7 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
             if (st.elapsed >= 1.0) report_current_move(move, p + 1);
         }
 
-        // 3.4-3.6 Extensions, then the late-move reduction.
+        // Extensions, then the late-move reduction.
         bool single_reply = in_check && list.count == 1;
         bool child_flag = false;
         int child_depth = new_depth(depth, move, board, single_reply, true, false, child_flag);
@@ -311,7 +311,9 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
             reduced = true;
         }
 
-        // 3.7-3.9
+        // The first move (and every move in short mode) with the whole window,
+        // searched again with an open side when it falls outside; the others
+        // with a null window first, and again when they beat alpha.
         MoveUndo undo;
         make_move(board, move, undo);
         child_pv[0] = 0;
@@ -343,12 +345,12 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
             }
         }
 
-        // 3.10 An abandoned search leaves the best lines as they were.
+        // An abandoned search leaves the best lines as they were.
         unmake_move(board, move, undo);
         if (st.aborted) return best;
         list.value[p] = int16_t(value);
 
-        // 3.11
+        // A new best move of this pass becomes the line at pv_index.
         if (value > best) {
             if (best == VALUE_NONE || value > alpha) {
                 BestLine& line = st.best_lines[st.pv_index];
@@ -364,7 +366,8 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
         }
     }
 
-    // 4-6.
+    // Best first for the next pass; the line into the table, and a quiet
+    // best move of this depth into the history.
     sort_root_moves(list);
     if (params.use_trans_table && old_alpha < best && best < beta)
         store_pv_line(st.best_lines[st.pv_index].pv, board);
@@ -424,21 +427,22 @@ void sort_root_moves(MoveList& list) {
 
 void periodic_check(int thread) {
     SearchThread& st = search_threads[thread];
-    // 1. Statistics once a second.
+    // Statistics once a second.
     update_thread_time(thread);
     if (params.display_stats && st.elapsed >= st.last_stats_time + 1.0) {
         st.last_stats_time = st.elapsed;
         print_stats();
     }
 
-    // 2. Commands that arrived meanwhile ("stop", "ponderhit", "isready", ...).
+    // Commands that arrived meanwhile ("stop", "ponderhit", "isready", ...).
     if (search_command_hook && params.use_event && !st.stop_request.load())
         while (input_available()) {
             search_command_hook();
             if (st.stop_request.load()) break;
         }
 
-    // 3-4. Limits.
+    // The depth limit, the hard time limit, and the normal budget unless the
+    // last value fell or the first root move is still being searched.
     const SearchLimits& limits = search_limits;
     if (limits.depth_limited && st.root_depth > limits.depth_limit) st.stop_now = true;
     if (limits.time_limited) {
@@ -448,7 +452,7 @@ void periodic_check(int thread) {
             st.stop_now = true;
     }
 
-    // 5. The master is abandoned only once its first pass is complete.
+    // The master is abandoned only once its first pass is complete.
     if (st.abortable && (st.stop_request.load() || (st.stop_now && !limits.infinite.load())))
         abort_search(thread);
 }

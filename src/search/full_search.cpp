@@ -333,6 +333,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             if (params.use_futility_pruning && reducible && node_type != NODE_PV && depth <= 3 && !tactical &&
                 !(gives_check >= 0 ? gives_check : move_gives_check(move, board))) {
                 if (!futility_known) {
+                    // The inverted window takes the lazy value whenever it may.
                     futility = evaluate(board, 32768, -32768, thread) + (depth == 1 ? 50 : 50 * depth + 200);
                     futility_known = true;
                 }

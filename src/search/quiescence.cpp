@@ -28,7 +28,7 @@ void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& ch
                 const Move move = list.move[i];
                 const bool tactical =
                     is_promotion(move) || is_en_passant(move) || board.square[move_to(move)] != EMPTY;
-                list.value[i] = int16_t(tactical ? mvv_lva(move, board) : -24000);
+                list.value[i] = int16_t(tactical ? mvv_lva(move, board) : ORDER_QUIET);
             }
             sort_list(list);
             break;
@@ -91,7 +91,7 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
     if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;
     const int entry_alpha = alpha;
 
-    // 5, 6.
+    // 5, 6. Checks, and the height cap.
     CheckInfo checks;
     compute_check_info(checks, board);
     const bool in_check = checks.checker_count > 0;
@@ -114,7 +114,8 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
         if (params.use_delta_pruning) delta_base = v + 50;
     }
 
-    // 9. The sequence.
+    // 9. The stages: evasions in check; captures and quiet checks near the
+    //    horizon (one ply further in a PV node); captures only beyond.
     int index;
     if (in_check)
         index = SEQUENCE_QS_EVASION;

@@ -14,8 +14,8 @@
 //     EXPECT_EQ(engine.wait_exit(), 0);
 //
 // The child's stderr is left on the test's stderr, so sanitizer reports show
-// in the test output. The destructor kills a child that is still running and
-// removes the directory.
+// in the test output. The destructor ends the child's input, kills it when it
+// does not exit, and removes the directory.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,14 +45,13 @@ class EngineProcess {
 
     explicit EngineProcess(std::string program = VORMASK_ENGINE_PATH) : program_(std::move(program)) {}
 
+    // The end of its input ends the engine as a GUI's exit would, through
+    // its own exit path (a coverage build writes its counts there); one that
+    // has not ended a second later is killed.
     ~EngineProcess() {
         close_fd(to_child_);
+        if (pid_ > 0 && !exited_) wait_exit(1000);
         close_fd(from_child_);
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
     }
 
     EngineProcess(const EngineProcess&) = delete;

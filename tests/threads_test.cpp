@@ -218,6 +218,20 @@ TEST(ThreadsClock, StopAndQuitWithEveryThreadOfTheEngine) {
     EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
 }
 
+// The thread sanitizer starts a thread of its own beside a program's first
+// one; the engine of a sanitizer build shows it in its thread count.
+#if defined(__SANITIZE_THREAD__)
+constexpr int SANITIZER_THREADS = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int SANITIZER_THREADS = 1;
+#else
+constexpr int SANITIZER_THREADS = 0;
+#endif
+#else
+constexpr int SANITIZER_THREADS = 0;
+#endif
+
 // Under an affinity limit ("taskset -c 0-1") the engine counts only the
 // processors it may run on: it starts that many search threads (the main
 // thread and its workers), not one per processor of the machine.
@@ -231,7 +245,7 @@ TEST(Threads, EngineStartsOneThreadPerProcessorItMayRunOn) {
         engine.send("isready");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.read_until("readyok", lines));
-        EXPECT_EQ(engine.thread_count(), processors);
+        EXPECT_EQ(engine.thread_count(), processors + (processors > 1 ? SANITIZER_THREADS : 0));
         engine.send(std::string("position fen ") + MIDDLEGAME);
         engine.send("go depth 6");
         std::string best;

@@ -11,7 +11,6 @@
 #include "board_test_support.h"
 #include "book/book.h"
 #include "fuzz_common.h"
-#include "shell/options.h"
 
 namespace {
 
@@ -28,8 +27,6 @@ constexpr int POSITION_COUNT = 4;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_private_directory();
     init_board_for_tests();
-    init_options();
-    set_option("Book Path", "book.bin");
     book_init();
     return 0;
 }
@@ -37,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     fuzz_write_file("book.bin", data + 1, size - 1);
-    book_open();
+    book_open(true, "book.bin");
     if (!book_is_open() && size > 1) abort();  // a readable file is a book
     static Position pos;
     set_position_from_fen(pos, POSITIONS[data[0] % POSITION_COUNT]);

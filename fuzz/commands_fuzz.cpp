@@ -32,11 +32,11 @@
 #include "eval/pst.h"
 #include "fuzz_common.h"
 #include "params/reader.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "search/driver.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/console.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
@@ -149,8 +149,8 @@ void fresh_engine_state() {
     set_option("Dynamic Hash", "false");
     log_enabled = false;
     init_go_settings();  // working copies as at start-up
-    set_thread_count();
-    book_open();
+    set_thread_count(option_int(OPTION_MAX_THREADS));
+    book_open(option_bool(OPTION_OWN_BOOK), option_text(OPTION_BOOK_PATH));
     reset_eval_params(params);
     searching = hold_bestmove = bestmove_owed = false;
     reset_search_state();
@@ -189,18 +189,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     book_init();
-    book_open();
-    bitbases_init();
-    trans_resize();
-    set_thread_count();
+    book_open(option_bool(OPTION_OWN_BOOK), option_text(OPTION_BOOK_PATH));
+    bitbases_init(option_bool(OPTION_BITBASES), option_text(OPTION_BITBASE_PATH),
+                  option_int(OPTION_BITBASE_CACHE));
+    trans_resize(requested_hash_megabytes());
+    set_thread_count(option_int(OPTION_MAX_THREADS));
     load_parameter_file("vormask.cfg");
-    pawn_init();
-    pst_init();
-    mobility_init();
+    eval_init();
     quit_requested = false;
     create_workers();
     fuzz_end_without_teardown();
     reset_search_state();
+    search_command_hook = process_command;
     set_position_from_fen(game_position, START_FEN);
     return 0;
 }

@@ -69,10 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_silence_stdout();
     init_board_tables();
     init_key_tables();
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    eval_init();
     return 0;
 }
 

@@ -100,9 +100,10 @@ void check_setoption(const std::string& line) {
                 same_any_case(name, "Nodes Per Second") || same_any_case(name, "Seconds Per Move");
     if (path && value.find('/') != std::string::npos) return;
     if (hash) {
-        std::string old_value = option_text(name.c_str());
+        const UciOption* option = find_option(name.c_str());
+        std::string old_value = option ? option->value : "";
         set_option(name.c_str(), value.c_str());
-        int64_t wanted = trans_requested_megabytes();
+        int64_t wanted = requested_hash_megabytes();
         set_option(name.c_str(), old_value.c_str());
         if (trans_slots_for(wanted) * 16 > (uint64_t(64) << 20)) return;
     }
@@ -118,7 +119,7 @@ void check_setoption(const std::string& line) {
                                             : value;
         if (options[i].value != expected) fail(options[i].name, line);
     }
-    int multipv = option_int_in_range("MultiPV"), threads = option_int_in_range("Max Threads");
+    int multipv = option_int(OPTION_MULTIPV), threads = option_int(OPTION_MAX_THREADS);
     if (multipv < 1 || multipv > 10 || threads < 1 || threads > 16) fail("range", line);
 }
 
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set_option("Dynamic Hash", "false");
     set_option("Hash", "8");
     book_init();
-    trans_resize();
+    trans_resize(requested_hash_megabytes());
     set_position_from_fen(game_position, START_FEN);
     return 0;
 }

@@ -12,12 +12,11 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "eval/evaluate.h"
-#include "eval/pst.h"
 #include "params/reader.h"
+#include "platform/console.h"
 #include "search/driver.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/console.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
@@ -66,28 +65,26 @@ int main() {
     // 8. Piece value table: built at step 3. Mark the book as not open.
     book_init();
 
-    // 9. Open the book when "OwnBook" is on (book_open reads the switch).
-    book_open();
+    // 9. Open the book when "OwnBook" is on.
+    book_open(option_bool(OPTION_OWN_BOOK), option_text(OPTION_BOOK_PATH));
 
-    // 10. Load the bitbase library when "Bitbases" is on (bitbases_init
-    //     reads the switch and remembers it for later setoptions).
-    bitbases_init();
+    // 10. Load the bitbase library when "Bitbases" is on (the switch is
+    //     remembered for later setoptions).
+    bitbases_init(option_bool(OPTION_BITBASES), option_text(OPTION_BITBASE_PATH),
+                  option_int(OPTION_BITBASE_CACHE));
 
     // 11. Transposition table record and its allocation, "hash: %d MB".
-    trans_resize();
+    trans_resize(requested_hash_megabytes());
 
     // 12. Search thread count: min("Max Threads", processors, 16).
-    set_thread_count();
+    set_thread_count(option_int(OPTION_MAX_THREADS));
 
     // 13. The parameter file, with its found / not-found messages.
     load_parameter_file(parameter_file_name);
 
     // 14. Per-thread pawn and material tables, piece-square and other
-    //     evaluation tables from the parameters just read (eval).
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    //     evaluation tables from the parameters just read.
+    eval_init();
 
     // 15. Clear quit_requested; the display lock is a static mutex.
     quit_requested = false;
@@ -95,11 +92,13 @@ int main() {
     // 16. Worker threads 1 .. N-1, asleep.
     create_workers();
 
-    // 17. Command state and search state reset.
+    // 17. Command state and search state reset. A running search reads the
+    //     commands that arrive through the interpreter.
     searching = false;
     hold_bestmove = false;
     bestmove_owed = false;
     reset_search_state();
+    search_command_hook = process_command;
 
     // 18. game_position from the start position.
     set_position_from_fen(game_position, START_FEN);

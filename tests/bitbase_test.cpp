@@ -19,6 +19,7 @@
 #include "engine_process.h"
 #include "platform/platform.h"
 #include "shell/options.h"
+#include "test_support.h"
 
 namespace {
 
@@ -57,19 +58,13 @@ struct Fake {
     }
 };
 
-class BitbaseTest : public ::testing::Test {
+class BitbaseTest : public ScratchFolderTest {
    protected:
+    BitbaseTest() : ScratchFolderTest("bitbase") {}
     void SetUp() override {
-        char templ[] = "/tmp/vormask-bitbase-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
         init_options();
         bitbases_enabled = false;
         bitbases_loaded = 0;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
     // A copy of the complete stand-in library under another name.
     std::string copy_fake(const std::string& file_name) {
@@ -80,8 +75,6 @@ class BitbaseTest : public ::testing::Test {
     void setoption(const char* name, const std::string& value) {
         handle_setoption(("setoption name " + std::string(name) + " value " + value).c_str());
     }
-
-    std::string dir;
 };
 
 TEST_F(BitbaseTest, ProbeArgumentsListKingsThenWhiteThenBlackMen) {
@@ -190,12 +183,8 @@ TEST_F(BitbaseTest, ALibraryLackingAnExportIsNotLoaded) {
     std::filesystem::create_directories(dir + "/bad");
     std::ofstream(dir + "/bad/" + BITBASE_LIBRARY_NAME) << "not a library";
     for (const Case& c : cases) {
-        init_options();
-        set_option("Bitbase Path", c.folder.c_str());
         bitbases_loaded = 0;
-        testing::internal::CaptureStdout();
-        bitbases_init();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = capture_stdout([&] { bitbases_init(true, c.folder.c_str(), 16); });
         EXPECT_TRUE(bitbases_enabled);
         EXPECT_EQ(bitbases_loaded, c.loaded) << c.folder;
         EXPECT_EQ(bitbase_path, c.folder);
@@ -236,9 +225,9 @@ TEST_F(BitbaseTest, TheFileNameIsThePathFollowedDirectlyByTheLibraryName) {
     Fake fake(copy_fake(std::string("vmx") + BITBASE_LIBRARY_NAME));
     ASSERT_NE(fake.library, nullptr);
     std::string path = dir + "/vmx";
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(bitbase_load(path.c_str(), 48 << 20), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+    int loaded = 0;
+    EXPECT_EQ(capture_stdout([&] { loaded = bitbase_load(path.c_str(), 48 << 20); }), "\n");
+    EXPECT_EQ(loaded, 1);
     std::string seen;
     int cache = 0, mode = 0;
     EXPECT_EQ(fake.loads(&seen, &cache, &mode), 1);
@@ -267,7 +256,7 @@ TEST_F(BitbaseTest, ANameThatDoesNotFitIsAFailedLoad) {
 TEST_F(BitbaseTest, AFailedLoadIsRetriedWhenAnOptionChanges) {
     Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
     set_option("Bitbase Path", (dir + "/nowhere/").c_str());
-    bitbases_init();
+    bitbases_init(true, (dir + "/nowhere/").c_str(), 16);
     EXPECT_EQ(bitbases_loaded, 0);
 
     // The retry reads all three options anew.
@@ -302,7 +291,7 @@ TEST_F(BitbaseTest, NoAttemptOnceTheSwitchWasReadOff) {
     Fake fake(fake_folder("full") + BITBASE_LIBRARY_NAME);
     set_option("Bitbases", "false");
     set_option("Bitbase Path", fake_folder("full").c_str());
-    bitbases_init();
+    bitbases_init(false, fake_folder("full").c_str(), 16);
     EXPECT_FALSE(bitbases_enabled);
     EXPECT_EQ(bitbases_loaded, 0);
     setoption("Bitbase Path", fake_folder("full"));
@@ -479,8 +468,7 @@ std::string real_library_folder(const std::string& dir) {
 TEST_F(BitbaseTest, TheProjectsOwnLibraryAnswersThroughTheBinding) {
     std::string folder = real_library_folder(dir);
     ASSERT_FALSE(folder.empty());
-    set_option("Bitbase Path", folder.c_str());
-    bitbases_init();
+    bitbases_init(true, folder.c_str(), 16);
     ASSERT_EQ(bitbases_loaded, 1);
     enum Expect { WIN, LOSS, DRAW, MATED, UNKNOWN };
     struct Case {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "board_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -262,10 +263,10 @@ TEST_F(Board, PieceListOrder) {
 }
 
 TEST_F(Board, TenBishopsWarnTwice) {
-    testing::internal::CaptureStdout();
     Position& pos = scratch();
-    const char* fault = set_position_from_fen(pos, "k7/8/8/8/8/8/BBBBB3/BBBBBK2 w - - 0 1");
-    std::string out = testing::internal::GetCapturedStdout();
+    const char* fault = nullptr;
+    std::string out =
+        capture_stdout([&] { fault = set_position_from_fen(pos, "k7/8/8/8/8/8/BBBBB3/BBBBBK2 w - - 0 1"); });
     EXPECT_EQ(fault, nullptr);
     EXPECT_EQ(out, "illegal position!\nillegal position!\n");
     EXPECT_EQ(pos.kind_count[KIND_WHITE_BISHOP], 10);
@@ -477,6 +478,28 @@ TEST_F(Board, MakeUnmakeOverPerftTrees) {
     }
     EXPECT_GE(checked, 35);
 }
+
+#ifndef NDEBUG
+// Where the assertions are on (Debug, VORMASK_ASSERTS), make and unmake
+// check the whole position: a position whose redundant fields disagree with
+// its squares stops the program at the next move.
+TEST(BoardDeathTest, MakeAndUnmakeStopOnACorruptPosition) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    init_board_for_tests();
+    Position& pos = set_fen(START_FEN);
+    const Move e2e4 = text_to_move("e2e4", pos);
+    MoveUndo undo;
+    pos.pawn_key ^= 1;
+    EXPECT_DEATH(make_move(pos, e2e4, undo), "position_is_ok");
+    pos.pawn_key ^= 1;
+    make_move(pos, e2e4, undo);
+    pos.material[WHITE] += 1;
+    EXPECT_DEATH(unmake_move(pos, e2e4, undo), "position_is_ok");
+    pos.material[WHITE] -= 1;
+    unmake_move(pos, e2e4, undo);
+    EXPECT_TRUE(position_is_ok(pos));
+}
+#endif
 
 struct MoveCase {
     const char* fen;

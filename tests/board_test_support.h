@@ -15,14 +15,14 @@
 #include "board/make_move.h"
 #include "board/move.h"
 #include "board/position.h"
-#include "eval/pst.h"
+#include "eval/evaluate.h"
 
 inline void init_board_for_tests() {
     static bool done = false;
     if (done) return;
     init_board_tables();
     init_key_tables();
-    pst_init();
+    eval_init();
     done = true;
 }
 

@@ -20,6 +20,7 @@
 #include "board_test_support.h"
 #include "engine_process.h"
 #include "shell/options.h"
+#include "test_support.h"
 
 namespace {
 
@@ -64,23 +65,16 @@ bool is_legal_move(const Position& pos, Move m) {
     return false;
 }
 
-class BookTest : public ::testing::Test {
+class BookTest : public ScratchFolderTest {
    protected:
+    BookTest() : ScratchFolderTest("book"), path(dir + "/book.bin") {}
     void SetUp() override {
-        char templ[] = "/tmp/vormask-book-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        path = dir + "/book.bin";
         init_options();
         book_init();
         set_option("OwnBook", "true");
         set_option("Book Path", path.c_str());
     }
-    void TearDown() override {
-        book_close();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    void TearDown() override { book_close(); }
 
     void write_bytes(const std::string& bytes, const std::string& file = "") {
         std::ofstream out(file.empty() ? path : file, std::ios::binary | std::ios::trunc);
@@ -94,11 +88,11 @@ class BookTest : public ::testing::Test {
     // Writes the book, opens it and asks it for a move of fen.
     Move book_answer(const char* fen, const std::vector<Record>& records) {
         write_book(records);
-        book_open();
+        book_open(true, path.c_str());
         return book_move(position_from(fen));
     }
 
-    std::string dir, path;
+    const std::string path;
 };
 
 TEST_F(BookTest, StartPositionEntryPlaysE2E4) {
@@ -116,7 +110,7 @@ TEST_F(BookTest, RecordsAreReadBigEndianAndAPartialRecordIsIgnored) {
                       record_bytes({0x1112131415161718ULL, 0x191A, 0x1B1C, 0x1D1E1F20}) + "x";
     for (const Case& c : cases) {
         write_bytes(two.substr(0, c.bytes));
-        book_open();
+        book_open(true, path.c_str());
         EXPECT_TRUE(book_is_open()) << c.bytes;
         EXPECT_EQ(book_entry_count, c.count) << c.bytes;
     }
@@ -138,7 +132,7 @@ TEST_F(BookTest, MovesAreChosenInProportionToTheirWeights) {
                 {START_KEY, d2d4, 0, 0},
                 {START_KEY, g1f3, 1, 0},
                 {START_KEY + 1, book_code("h2h3"), 9, 0}});
-    book_open();
+    book_open(true, path.c_str());
     Position start = position_from(START_FEN);
     std::srand(12345);
     const int draws = 20000;
@@ -328,7 +322,7 @@ TEST_F(BookTest, BadFilesNeverGiveAnIllegalMove) {
             std::filesystem::create_directory(path);
         else if (name != "missing")
             write_bytes(c.bytes);
-        book_open();
+        book_open(true, path.c_str());
         int played = 0;
         for (const char* fen : fens) {
             Position pos = position_from(fen);

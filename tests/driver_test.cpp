@@ -12,6 +12,7 @@
 
 #include "board/position.h"
 #include "board_test_support.h"
+#include "search/report.h"
 #include "search/thread.h"
 #include "shell/go.h"
 #include "shell/options.h"

@@ -14,8 +14,8 @@
 //     EXPECT_EQ(engine.wait_exit(), 0);
 //
 // The child's stderr is left on the test's stderr, so sanitizer reports show
-// in the test output. The destructor kills a child that is still running and
-// removes the directory.
+// in the test output. The destructor ends the child's input, kills it when it
+// does not exit, and removes the directory.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,35 +37,29 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 class EngineProcess {
    public:
     static constexpr int DEFAULT_TIMEOUT_MS = 10000;
 
-    explicit EngineProcess(std::string program = VORMASK_ENGINE_PATH) : program_(std::move(program)) {
-        char templ[] = "/tmp/vormask-test-XXXXXX";
-        if (mkdtemp(templ)) dir_ = templ;
-    }
+    explicit EngineProcess(std::string program = VORMASK_ENGINE_PATH) : program_(std::move(program)) {}
 
+    // The end of its input ends the engine as a GUI's exit would, through
+    // its own exit path (a coverage build writes its counts there); one that
+    // has not ended a second later is killed.
     ~EngineProcess() {
         close_fd(to_child_);
+        if (pid_ > 0 && !exited_) wait_exit(1000);
         close_fd(from_child_);
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
     }
 
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     // The working directory of the child; empty if it could not be made.
-    const std::string& dir() const { return dir_; }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return scratch_.dir(); }
+    std::string path(const std::string& name) const { return scratch_.path(name); }
 
     bool write_file(const std::string& name, const std::string& contents) const {
         std::ofstream out(path(name), std::ios::binary);
@@ -141,7 +135,7 @@ class EngineProcess {
     // Starts the program in dir(). Returns false when the directory, the pipes
     // or the fork failed; an exec failure shows as exit status 127.
     bool start() {
-        if (dir_.empty() || pid_ > 0) return false;
+        if (scratch_.dir().empty() || pid_ > 0) return false;
         // A write to an engine that has already exited must fail, not kill the test.
         signal(SIGPIPE, SIG_IGN);
         int in_pipe[2], out_pipe[2];
@@ -158,7 +152,7 @@ class EngineProcess {
         }
         if (pid == 0) {
             // Child: only async-signal-safe calls until exec.
-            if (chdir(dir_.c_str()) != 0) _exit(126);
+            if (chdir(scratch_.dir().c_str()) != 0) _exit(126);
             if (address_space_limit_ > 0) {
                 rlimit limit{rlim_t(address_space_limit_), rlim_t(address_space_limit_)};
                 if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
@@ -322,7 +316,7 @@ class EngineProcess {
     }
 
     std::string program_;
-    std::string dir_;
+    ScratchFolder scratch_{"test"};
     std::string pending_;
     uint64_t address_space_limit_ = 0;
     int processor_limit_ = 0;

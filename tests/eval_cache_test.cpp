@@ -7,6 +7,7 @@
 
 #include "eval_support.h"
 #include "params/reader.h"
+#include "test_support.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(EvalCache, EveryWindowOrderGivesTheFreshValue) {
                                   {full - 1, full + 1},
                                   {-32768, 32768}};
         for (int first = 0; first < 5; first++) {
-            eval_caches_init();
+            eval_init();
             evaluate(pos, windows[first][0], windows[first][1], 0);
             for (const auto& w : windows) {
                 EXPECT_EQ(evaluate(pos, w[0], w[1], 0), fresh(pos, w[0], w[1]))
@@ -65,20 +66,50 @@ namespace {
 // values cached under the old parameters.
 TEST_F(EvalCache, ReadingTheParameterFileForgetsCachedValues) {
     const Position& pos = load("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    eval_caches_init();
+    eval_init();
     params.use_lazy_eval = false;
     const int before = evaluate(pos, -32768, 32768, 0);
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     std::fputs("use_rook_open_file 0\nuse_king_attack 0\nuse_pawn_shelter 0\n", file);
     std::rewind(file);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(read_parameter_file(file));
-    testing::internal::GetCapturedStdout();
+    bool read = false;
+    capture_stdout([&] { read = read_parameter_file(file); });
+    ASSERT_TRUE(read);
     std::fclose(file);
     const int after = fresh(pos, -32768, 32768);
     ASSERT_NE(after, before);
     EXPECT_EQ(evaluate(pos, -32768, 32768, 0), after);
+}
+
+}  // namespace
+
+namespace {
+
+// A tuner changes the parameters and calls eval_init again: no table built
+// from the old values may answer afterwards, the piece-square sums of a
+// position set up anew included.
+TEST_F(EvalCache, InitAgainRebuildsEveryTableFromTheNewValues) {
+    const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    params.use_lazy_eval = false;
+    const Position& start = load(fen);
+    ASSERT_NE(start.pst_opening, 0);
+    const int before = evaluate(start, -32768, 32768, 0);  // fills every cache
+    params.material_weight = params.pawn_structure_weight = params.piece_square_weight = 128;
+    params.mobility_move = 3;
+    eval_init();
+    const int after = evaluate(load(fen), -32768, 32768, 0);
+    // The same values computed without any cache.
+    params.use_material_table = params.use_pawn_table = false;
+    eval_init();
+    const int uncached = fresh(load(fen), -32768, 32768);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, uncached);
+    // With every piece-square weight at zero the table holds only zeros.
+    params.piece_square_weight = params.pawn_structure_weight = params.king_safety_weight = 0;
+    eval_init();
+    EXPECT_EQ(load(fen).pst_opening, 0);
+    EXPECT_EQ(load(fen).pst_endgame, 0);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // the cache sizes read from the parameter file.
 #include <climits>
 
+#include "board/see.h"
 #include "eval_support.h"
-#include "search/see.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(Collision, HugeCacheSizesAreCapped) {
     const int clean = value(pos, CLEAN);
     for (const Case& c : cases) {
         params.pawn_table_size = params.material_table_size = c.requested;
-        eval_caches_init();
+        eval_init();
         for (int t : {0, EVAL_THREADS - 1}) {
             ASSERT_NE(pawn_tables[t].entries, nullptr) << c.requested;
             ASSERT_NE(material_tables[t].entries, nullptr) << c.requested;
@@ -132,7 +132,7 @@ TEST_F(Collision, HugeCacheSizesAreCapped) {
         }
     }
     reset_eval_params(params);
-    eval_caches_init();  // give the large tables back
+    eval_init();  // give the large tables back
 }
 
 }  // namespace

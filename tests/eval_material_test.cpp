@@ -102,14 +102,14 @@ TEST_F(Material, TableSizeIsRoundedDownToAPowerOfTwo) {
     } cases[] = {{256, 256}, {1000, 512}, {1, 1}, {0, 1}, {-5, 1}};
     for (const Case& c : cases) {
         params.material_table_size = c.requested;
-        material_table_init();
+        eval_init();
         EXPECT_EQ(material_tables[0].size, c.size) << c.requested;
         EXPECT_EQ(material_tables[0].mask, c.size - 1);
         EXPECT_EQ(material_tables[EVAL_THREADS - 1].size, c.size);
     }
     // Without a table every probe computes afresh.
     params.use_material_table = false;
-    material_table_init();
+    eval_init();
     EXPECT_EQ(material_tables[0].entries, nullptr);
     const Position& pos = load("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     EXPECT_EQ(material_probe(pos, 3).endgame, 90);

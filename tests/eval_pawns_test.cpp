@@ -49,7 +49,7 @@ TEST_F(Pawns, StructureWeightScalesTheScore) {
 
 // The candidate bonus is what disappears when its parameters are zeroed.
 TEST_F(Pawns, CandidateBonusFollowsTheRankWeight) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "pawn rank weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "pawn rank weights not built";
     struct Case {
         const char* what;
         const char* fen;
@@ -85,14 +85,14 @@ TEST_F(Pawns, ProbeCachesAndSizesAreRounded) {
     EXPECT_EQ(pawn_compute(pos).opening, 0);
 
     params.pawn_table_size = 20000;
-    pawn_table_init();
+    eval_init();
     EXPECT_EQ(pawn_tables[0].size, 16384u);
     EXPECT_EQ(pawn_tables[0].mask, 16383u);
     params.pawn_table_size = 0;
-    pawn_table_init();
+    eval_init();
     EXPECT_EQ(pawn_tables[5].size, 1u);
     params.use_pawn_table = false;
-    pawn_table_init();
+    eval_init();
     EXPECT_EQ(pawn_tables[0].entries, nullptr);
     EXPECT_EQ(pawn_probe(pos, 0).opening, 0);  // computed with the weight of 0
 }

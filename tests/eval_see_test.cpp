@@ -1,8 +1,8 @@
 // Static exchange values of hand-checked moves.
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/see.h"
 #include "eval_support.h"
-#include "search/see.h"
 
 namespace {
 

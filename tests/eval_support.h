@@ -25,10 +25,6 @@ inline void init_tables_once() {
     done = true;
     init_board_tables();
     init_key_tables();
-    reset_eval_params(params);
-    pawn_init();
-    pst_init();
-    mobility_init();
 }
 
 // Whether the tables derived from the parameters hold their real values.
@@ -42,7 +38,7 @@ class EvalTest : public ::testing::Test {
     void SetUp() override {
         init_tables_once();
         reset_eval_params(params);
-        eval_caches_init();  // no entry computed by another test survives
+        eval_init();  // no entry computed by another test survives
     }
     void TearDown() override { reset_eval_params(params); }
 

@@ -88,7 +88,7 @@ TEST_F(Terms, PieceTermsCancelInTheStartPosition) {
 
 // A target square guarded by an enemy pawn counts nothing, even with an enemy man on it.
 TEST_F(Terms, KnightIgnoresSquaresGuardedByPawns) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "mobility tables not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "mobility tables not built";
     // Knight d4 alone: 8 empty targets, m = 8 - 4 = 4; opening 4 * 4 + outpost 0.
     Pair p = pieces("4k3/8/8/8/3N4/8/8/4K3 w - - 0 1");
     EXPECT_EQ(p.op, 16);
@@ -151,16 +151,16 @@ TEST_F(Terms, MobilityMatchesTheWalks) {
             for (int j = 0; j < 4; j++) *weights[j] = j == k ? 1 : 0;
             for (const std::string& fen : fens) {
                 params.mobility_move = params.mobility_defense = params.mobility_attack = 0;
-                mobility_init();
+                eval_init();
                 const int without = pieces(fen.c_str()).op;
                 params.mobility_move = v[0], params.mobility_defense = v[1], params.mobility_attack = v[2];
-                mobility_init();
+                eval_init();
                 const int with = pieces(fen.c_str()).op;
                 ASSERT_EQ(with - without, walked_mobility(load(fen), kinds[k])) << fen << " " << kinds[k];
             }
         }
     reset_eval_params(params);
-    mobility_init();
+    eval_init();
 }
 
 // The king attack by walking: an enemy piece counts when one of the lines
@@ -194,7 +194,7 @@ int walked_king_attack(const Position& pos, int c) {
 }
 
 TEST_F(Terms, KingAttackMatchesTheWalks) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
     const std::vector<std::string> fens = eval_test::read_positions();
     ASSERT_FALSE(fens.empty());
     params.use_pawn_shelter = false;
@@ -233,7 +233,7 @@ TEST_F(Terms, KingShelter) {
 }
 
 TEST_F(Terms, KingAttack) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
     params.use_pawn_shelter = false;
     // Queen d5 (along d5-g2) and rook f8 (down the f-file): (4 + 2) * 20 * 128 / 256.
     EXPECT_EQ(king("k4r2/8/8/3q4/8/8/8/6K1 w - - 0 1").op, -60);
@@ -248,7 +248,7 @@ TEST_F(Terms, KingAttack) {
 // the board. This is the one term that can differ between a position and its
 // colour-flipped mirror.
 TEST_F(Terms, KingAttackFavoursSquaresAboveTheKing) {
-    if (!eval_test::derived_tables_built()) GTEST_SKIP() << "king attack weights not built";
+    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
     params.use_pawn_shelter = false;
     const char* fen = "7k/8/8/8/3b4/8/P7/Kq6 w - - 0 1";
     EXPECT_EQ(king(fen).op, -50);  // queen b1 and bishop d4: (4 + 1) * 20 * 128 / 256

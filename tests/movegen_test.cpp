@@ -17,7 +17,7 @@
 #include "board/make_move.h"
 #include "board/move.h"
 #include "board/position.h"
-#include "eval/pst.h"
+#include "eval/evaluate.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class Movegen : public ::testing::Test {
     static void SetUpTestSuite() {
         init_board_tables();
         init_key_tables();
-        pst_init();
+        eval_init();
     }
 };
 
@@ -269,11 +269,11 @@ void check_node(Position& pos, const std::string& where) {
         const uint64_t pinned = pinned_set(pos, c);
         for (int i = 0; i < 64; i++) {
             const int s = sq64_to_square[i];
-            const bool own = (pos.square[s] & colour_bit(c)) != 0;
-            if (own) {
+            const bool man_of_c = (pos.square[s] & colour_bit(c)) != 0;
+            if (man_of_c) {
                 EXPECT_EQ(is_pinned(pos, s, c), walked_pinned(pos, s, c)) << where << " " << s;
             }
-            EXPECT_EQ(((pinned >> i) & 1) != 0, own && walked_pinned(pos, s, c)) << where << " " << s;
+            EXPECT_EQ(((pinned >> i) & 1) != 0, man_of_c && walked_pinned(pos, s, c)) << where << " " << s;
         }
     }
 
@@ -713,13 +713,6 @@ TEST_F(Movegen, ListHelpers) {
     EXPECT_EQ(list_contains(list, e2e4), 1);
     EXPECT_EQ(list_contains(list, Move(e2e4 | PROMOTE_QUEEN)), 0);  // all 16 bits count
     EXPECT_EQ(list_contains(list, text_to_move("e2e5", pos)), 0);
-    list_remove_at(list, 0);
-    EXPECT_EQ(list.count, 19);
-    EXPECT_EQ(text(list.move[0]), "b1c3");
-    EXPECT_EQ(list.value[0], 1);
-    list_remove_at(list, list.count - 1);
-    EXPECT_EQ(text(list.move[list.count - 1]), "h2h3");
-    EXPECT_EQ(list.value[list.count - 1], 18);
 
     // filter_legal keeps the values with their moves.
     Position& pinned = set_fen("k3r3/8/8/8/4R3/8/8/4K3 w - - 0 1");

@@ -23,6 +23,7 @@
 #include "engine_process.h"
 #include "params/reader.h"
 #include "params/writers.h"
+#include "test_support.h"
 
 namespace {
 
@@ -76,44 +77,19 @@ std::string expected_echo(const RangeRow& row, const std::string& value) {
     return text;
 }
 
-// Everything the body writes to standard output, through stdio or not.
-template <class Body>
-std::string capture_stdout(Body body) {
-    std::fflush(stdout);
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return "pipe failed";
-    int saved = dup(1);
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[1]);
-    body();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::string out;
-    char buffer[8192];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
-    close(pipe_fds[0]);
-    return out;
-}
-
 // Each test runs in a fresh working directory with the start values, since
-// the commands read and write "vormask.cfg" where they run. The output pipe
-// of capture_stdout must not fill up, so bodies print at most a few kB.
-class ParamFile : public ::testing::Test {
+// the commands read and write "vormask.cfg" where they run.
+class ParamFile : public ScratchFolderTest {
    protected:
+    ParamFile() : ScratchFolderTest("params") {}
     void SetUp() override {
-        char templ[] = "/tmp/vormask-params-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
         old_dir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
+        std::filesystem::current_path(dir);
         reset_eval_params(params);
     }
     void TearDown() override {
         finish_quietly();
         std::filesystem::current_path(old_dir_);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
         reset_eval_params(params);
     }
     static void finish_quietly() {
@@ -122,7 +98,6 @@ class ParamFile : public ::testing::Test {
     static void write(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
     }
-    std::string dir_;
     std::filesystem::path old_dir_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -77,9 +78,7 @@ TEST_F(PositionCommand, RefusedFenKeepsThePreviousPosition) {
     for (const char* line : refused) {
         handle_position("position startpos moves e2e4");
         uint64_t before = game_position.key;
-        testing::internal::CaptureStdout();
-        handle_position(line);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = capture_stdout([&] { handle_position(line); });
         EXPECT_EQ(game_position.key, before) << line;
         EXPECT_EQ(out.rfind("info string ", 0), 0u) << line << ": " << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;

@@ -75,8 +75,7 @@ TEST_F(Pst, MobilityAndWeights) {
     params.mobility_move = 3;
     params.mobility_attack = 2;
     params.mobility_defense = 1;
-    mobility_init();
-    pawn_init();
+    pst_init();
     EXPECT_EQ(mobility_target_value[WHITE][EMPTY], 3);
     EXPECT_EQ(mobility_target_value[BLACK][EMPTY], 3);
     EXPECT_EQ(mobility_target_value[WHITE][EDGE], 0);

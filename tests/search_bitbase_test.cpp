@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "search/full_search.h"
 #include "search_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ class SearchBitbase : public testing::Test {
         answer_ = reinterpret_cast<void (*)(const int*, int)>(library_function(library_, "fake_egbb_answer"));
         calls_ = reinterpret_cast<int (*)(int*)>(library_function(library_, "fake_egbb_probe_calls"));
         ASSERT_TRUE(reset_ && answer_ && calls_);
-        testing::internal::CaptureStdout();
-        const int loaded = bitbase_load(folder.c_str(), 16 << 20);
-        testing::internal::GetCapturedStdout();
+        int loaded = 0;
+        capture_stdout([&] { loaded = bitbase_load(folder.c_str(), 16 << 20); });
         ASSERT_EQ(loaded, 1);
         bitbases_loaded = 1;
         reset_();

@@ -198,7 +198,7 @@ TEST(SearchProtocol, DepthSearchPrintsItsLinesInOrder) {
     EXPECT_TRUE(legal_bestmove(lines[n - 1], START_FEN));
 }
 
-TEST(SearchProtocol, InfiniteSearchAnswersIsreadyIgnoresPositionAndStops) {
+TEST(SearchProtocolClock, InfiniteSearchAnswersIsreadyIgnoresPositionAndStops) {
     EngineProcess engine;
     start_engine(engine);
     engine.send("position startpos");
@@ -256,7 +256,7 @@ TEST(SearchProtocol, PonderSearchThatEndsHoldsItsBestMove) {
     }
 }
 
-TEST(SearchProtocol, PonderhitTurnsAPonderSearchIntoANormalOne) {
+TEST(SearchProtocolClock, PonderhitTurnsAPonderSearchIntoANormalOne) {
     EngineProcess engine;
     start_engine(engine);
     engine.send("position startpos");
@@ -269,7 +269,7 @@ TEST(SearchProtocol, PonderhitTurnsAPonderSearchIntoANormalOne) {
     EXPECT_TRUE(legal_bestmove(best, START_FEN));
 }
 
-TEST(SearchProtocol, FixedMoveTimeAndShortClocksAnswerInTime) {
+TEST(SearchProtocolClock, FixedMoveTimeAndShortClocksAnswerInTime) {
     EngineProcess engine;
     // One thread: the test suite runs many engines side by side, and a dozen
     // search threads each on a sliver of a processor would measure the load.
@@ -306,7 +306,7 @@ int deepest_depth(const std::vector<std::string>& lines) {
     return deepest;
 }
 
-TEST(SearchProtocol, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
+TEST(SearchProtocolClock, SearchDepthAndSearchTimeOptionsOverrideTheGoLine) {
     EngineProcess engine;
     start_engine(engine, {"setoption name Search Depth value 2", "setoption name Max Threads value 1"});
     EXPECT_EQ(deepest_depth(search(engine, START_FEN, "go depth 6 wtime 600000 btime 600000")), 2);

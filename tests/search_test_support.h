@@ -15,22 +15,13 @@
 #include "eval/pst.h"
 #include "search/thread.h"
 #include "search/trans.h"
+#include "test_support.h"
 
 constexpr int TEST_THREAD = 1;
 
 inline void search_test_setup() {
     init_board_for_tests();
-    static bool eval_ready = false;
-    if (!eval_ready) {
-        pawn_init();
-        eval_caches_init();
-        pst_init();
-        mobility_init();
-        eval_ready = true;
-    }
-    testing::internal::CaptureStdout();
-    trans_allocate(8);
-    testing::internal::GetCapturedStdout();
+    capture_stdout([] { trans_resize(8); });
     search_thread_reset(TEST_THREAD);
     clear_ordering_tables(TEST_THREAD);
     SearchThread& st = search_threads[TEST_THREAD];

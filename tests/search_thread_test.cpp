@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(SearchThreadTimer, ElapsedAndNodesPerSecond) {
+TEST(SearchThreadClock, ElapsedAndNodesPerSecond) {
     search_test_setup();
     SearchThread& st = search_threads[TEST_THREAD];
     struct Case {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "search/trans.h"
-#include "shell/options.h"
+#include "test_support.h"
 
 namespace {
 
@@ -40,22 +40,8 @@ TEST(TransSize, SlotsForARequest) {
     for (const Case& c : cases) EXPECT_EQ(trans_slots_for(c.megabytes), c.slots) << c.megabytes;
 }
 
-TEST(TransSize, RequestFromTheOptions) {
-    init_options();
-    EXPECT_EQ(trans_requested_megabytes(), 114);  // 750000 nodes per second, 5 seconds
-    set_option("Nodes Per Second", "1000000");
-    set_option("Seconds Per Move", "10");
-    EXPECT_EQ(trans_requested_megabytes(), 305);
-    set_option("Dynamic Hash", "false");
-    set_option("Hash", "48");
-    EXPECT_EQ(trans_requested_megabytes(), 48);
-    init_options();
-}
-
 TEST(TransSize, AllocationPrintsTheSizeHeld) {
-    testing::internal::CaptureStdout();
-    trans_allocate(8);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture_stdout([] { trans_resize(8); });
     EXPECT_EQ(out, "hash: 8 MB\n\n");  // the line, then an empty line
     EXPECT_EQ(trans_table.entry_count, 524291u);
     EXPECT_EQ(trans_table.mask, 524287u);
@@ -75,9 +61,7 @@ TEST(TransSize, AllocationPrintsTheSizeHeld) {
 class TransStore : public testing::Test {
    protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
-        trans_allocate(8);
-        testing::internal::GetCapturedStdout();
+        capture_stdout([] { trans_resize(8); });
     }
     // Keys that share the cluster at index 100 and differ in the high word.
     static uint64_t key(int i) { return (uint64_t(i + 1) << 32) | 100; }

@@ -11,10 +11,11 @@
 #include <limits>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/platform.h"
-#include "shell/console.h"
 #include "shell/options.h"
 #include "shell/uci.h"
+#include "test_support.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_F(Options, BooleanReading) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(set_option("Ponder", c.value));
-        EXPECT_EQ(option_bool("Ponder"), c.reading) << '"' << c.value << '"';
+        EXPECT_EQ(option_bool(OPTION_PONDER), c.reading) << '"' << c.value << '"';
     }
 }
 
@@ -105,65 +106,73 @@ TEST_F(Options, BooleanReading) {
 // number keeps the value before it (each case starts from the defaults).
 TEST_F(Options, SpinValuesAreHeldToTheAnnouncedRange) {
     struct Case {
-        const char* name;
+        OptionId id;
         const char* value;
         const char* stored;
     } cases[] = {
-        {"Hash", "128", "128"},
-        {"Hash", "  -3 ", "8"},
-        {"Hash", "12abc", "64"},
-        {"Hash", "abc", "64"},
-        {"Hash", "99999", "1024"},
-        {"Hash", "+16", "16"},
-        {"Hash", "", "64"},
-        {"Hash", "3.5", "64"},
-        {"MultiPV", "0", "1"},
-        {"MultiPV", "11", "10"},
-        {"MultiPV", "4", "4"},
-        {"Max Threads", "-2", "1"},
-        {"Max Threads", "99", "16"},
-        {"Max Threads", "", "16"},
-        {"Search Time", "0", "0"},
-        {"Search Depth", "99999999999999999999", "20"},
-        {"Seconds Per Move", "0", "1"},
-        {"Nodes Per Second", "-750000", "10000"},
-        {"Bitbase Cache", "2000", "1024"},
+        {OPTION_HASH, "128", "128"},
+        {OPTION_HASH, "  -3 ", "8"},
+        {OPTION_HASH, "12abc", "64"},
+        {OPTION_HASH, "abc", "64"},
+        {OPTION_HASH, "99999", "1024"},
+        {OPTION_HASH, "+16", "16"},
+        {OPTION_HASH, "", "64"},
+        {OPTION_HASH, "3.5", "64"},
+        {OPTION_MULTIPV, "0", "1"},
+        {OPTION_MULTIPV, "11", "10"},
+        {OPTION_MULTIPV, "4", "4"},
+        {OPTION_MAX_THREADS, "-2", "1"},
+        {OPTION_MAX_THREADS, "99", "16"},
+        {OPTION_MAX_THREADS, "", "16"},
+        {OPTION_SEARCH_TIME, "0", "0"},
+        {OPTION_SEARCH_DEPTH, "99999999999999999999", "20"},
+        {OPTION_SECONDS_PER_MOVE, "0", "1"},
+        {OPTION_NODES_PER_SECOND, "-750000", "10000"},
+        {OPTION_BITBASE_CACHE, "2000", "1024"},
     };
     for (const Case& c : cases) {
         init_options();
-        ASSERT_TRUE(set_option(c.name, c.value));
-        EXPECT_STREQ(option_text(c.name), c.stored) << c.name << " = \"" << c.value << '"';
-        EXPECT_EQ(option_int(c.name), std::atoi(c.stored)) << c.name << " = \"" << c.value << '"';
-        EXPECT_EQ(option_int_in_range(c.name), std::atoi(c.stored)) << c.name << " = \"" << c.value << '"';
+        const char* name = options[c.id].name;
+        ASSERT_TRUE(set_option(name, c.value));
+        EXPECT_STREQ(option_text(c.id), c.stored) << name << " = \"" << c.value << '"';
+        EXPECT_EQ(option_int(c.id), std::atoi(c.stored)) << name << " = \"" << c.value << '"';
     }
     // Other rows keep any text.
     ASSERT_TRUE(set_option("Book Path", " 12abc "));
-    EXPECT_STREQ(option_text("Book Path"), " 12abc ");
-    EXPECT_EQ(option_int("No Such Option"), 0);
-    EXPECT_STREQ(option_text("No Such Option"), "");
+    EXPECT_STREQ(option_text(OPTION_BOOK_PATH), " 12abc ");
     EXPECT_FALSE(set_option("No Such Option", "1"));
+}
+
+TEST_F(Options, HashRequestFromTheOptions) {
+    EXPECT_EQ(requested_hash_megabytes(), 114);  // 750000 nodes per second, 5 seconds
+    set_option("Nodes Per Second", "1000000");
+    set_option("Seconds Per Move", "10");
+    EXPECT_EQ(requested_hash_megabytes(), 305);
+    set_option("Dynamic Hash", "false");
+    set_option("Hash", "48");
+    EXPECT_EQ(requested_hash_megabytes(), 48);
 }
 
 TEST_F(Options, SetoptionParsing) {
     struct Case {
         const char* line;
-        const char* option;  // row to look at afterwards
-        const char* value;   // its expected value
+        OptionId option;    // row to look at afterwards
+        const char* value;  // its expected value
     } cases[] = {
-        {"setoption name Hash value 128", "Hash", "128"},
-        {"setoption name hAsH value 12", "Hash", "12"},
-        {"setoption name Book Path value C:/My Books/Main.bin", "Book Path", "C:/My Books/Main.bin"},
-        {"setoption name Book Path value  two  blanks ", "Book Path", " two  blanks "},
-        {"setoption name Book Path value ", "Book Path", ""},  // "value " with nothing after it
-        {"setoption name Hash value ", "Hash", "64"},          // not a number: kept
-        {"setoption name Book Path value 1 value 2", "Book Path", "1 value 2"},
-        {"setoption name Hash", "Hash", "64"},            // no value: ignored
-        {"setoption value 99 name Hash", "Hash", "64"},   // value before name: ignored
-        {"setoption Hash value 99", "Hash", "64"},        // no "name ": ignored
-        {"setoption name value 99", "Hash", "64"},        // empty name matches nothing
-        {"setoption name  Hash value 99", "Hash", "64"},  // the blank belongs to the name
-        {"setoption name Hash  value 99", "Hash", "64"},
-        {"setoption name MultiPV value 99", "MultiPV", "10"},  // held to its range
+        {"setoption name Hash value 128", OPTION_HASH, "128"},
+        {"setoption name hAsH value 12", OPTION_HASH, "12"},
+        {"setoption name Book Path value C:/My Books/Main.bin", OPTION_BOOK_PATH, "C:/My Books/Main.bin"},
+        {"setoption name Book Path value  two  blanks ", OPTION_BOOK_PATH, " two  blanks "},
+        {"setoption name Book Path value ", OPTION_BOOK_PATH, ""},  // "value " with nothing after it
+        {"setoption name Hash value ", OPTION_HASH, "64"},          // not a number: kept
+        {"setoption name Book Path value 1 value 2", OPTION_BOOK_PATH, "1 value 2"},
+        {"setoption name Hash", OPTION_HASH, "64"},            // no value: ignored
+        {"setoption value 99 name Hash", OPTION_HASH, "64"},   // value before name: ignored
+        {"setoption Hash value 99", OPTION_HASH, "64"},        // no "name ": ignored
+        {"setoption name value 99", OPTION_HASH, "64"},        // empty name matches nothing
+        {"setoption name  Hash value 99", OPTION_HASH, "64"},  // the blank belongs to the name
+        {"setoption name Hash  value 99", OPTION_HASH, "64"},
+        {"setoption name MultiPV value 99", OPTION_MULTIPV, "10"},  // held to its range
     };
     for (const Case& c : cases) {
         init_options();
@@ -172,30 +181,11 @@ TEST_F(Options, SetoptionParsing) {
     }
 }
 
-// Runs `body` with file descriptor `fd` replaced by the write end of a pipe
-// and returns what was written to it.
-template <class Body>
-std::string capture_fd(int fd, Body body) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return "pipe failed";
-    int saved = dup(fd);
-    dup2(pipe_fds[1], fd);
-    close(pipe_fds[1]);
-    body();
-    dup2(saved, fd);
-    close(saved);
-    std::string out;
-    char buffer[8192];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
-    close(pipe_fds[0]);
-    return out;
-}
-
 TEST(PrintLine, FormatsAddsTheNewlineAndCutsLongLines) {
-    EXPECT_EQ(capture_fd(1, [] { print_line("info depth %d score cp %d", 7, -35); }),
+    EXPECT_EQ(capture_stdout([] { print_line("info depth %d score cp %d", 7, -35); }),
               "info depth 7 score cp -35\n");
     std::string long_text(5000, 'x');
-    EXPECT_EQ(capture_fd(1, [&] { print_line("%s", long_text.c_str()); }), std::string(4095, 'x') + "\n");
+    EXPECT_EQ(capture_stdout([&] { print_line("%s", long_text.c_str()); }), std::string(4095, 'x') + "\n");
 }
 
 TEST(InputAvailable, SeesWaitingBytesWithoutBlocking) {
@@ -237,7 +227,7 @@ TEST(ProgramFolder, NamesTheFolderOfTheRunningProgram) {
 
 // Both clocks move forward; a sleep costs wall time and next to no CPU
 // time, a busy loop costs CPU time. The bounds are loose on purpose.
-TEST(Clocks, WallAndCpuTime) {
+TEST(Clock, WallAndCpuTime) {
     double wall_start = wall_clock_seconds();
     double cpu_start = cpu_clock_seconds();
     usleep(60000);
@@ -278,14 +268,14 @@ TEST(CommandTable, EachStateActsOrDrops) {
         init_options();
         searching = c.state == SEARCHING;
         bestmove_owed = c.state == OWED;
-        std::string output = capture_fd(1, [&] { execute_command(c.line); });
+        std::string output = capture_stdout([&] { execute_command(c.line); });
         searching = false;
         bestmove_owed = false;
         if (c.output)
             EXPECT_EQ(output, c.output) << c.line << " in state " << c.state;
         else
             EXPECT_NE(output.find("\nuciok\n"), std::string::npos) << c.line << " in state " << c.state;
-        EXPECT_STREQ(option_text("Hash"), c.hash) << c.line << " in state " << c.state;
+        EXPECT_STREQ(option_text(OPTION_HASH), c.hash) << c.line << " in state " << c.state;
     }
     init_options();
 }

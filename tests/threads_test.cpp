@@ -28,6 +28,7 @@
 #include "shell/options.h"
 #include "shell/position_command.h"
 #include "shell/uci.h"
+#include "test_support.h"
 
 namespace {
 
@@ -44,14 +45,8 @@ void init_engine_once() {
     init_options();
     set_option("OwnBook", "false");
     set_option("Bitbases", "false");
-    set_option("Dynamic Hash", "false");
-    set_option("Hash", "8");
-    set_option("Max Threads", "4");
-    trans_resize();
-    set_thread_count();
-    pawn_init();
-    eval_caches_init();
-    mobility_init();
+    trans_resize(8);
+    set_thread_count(4);
     create_workers();
     reset_search_state();
     // No input is read in this process, and only best moves are printed.
@@ -87,9 +82,7 @@ std::string last_bestmove(const std::string& output) {
 
 std::string search_in_process(const char* fen, const char* go_line) {
     set_position_from_fen(game_position, fen);
-    testing::internal::CaptureStdout();
-    execute_command(go_line);
-    return testing::internal::GetCapturedStdout();
+    return capture_stdout([&] { execute_command(go_line); });
 }
 
 TEST(Threads, InfiniteSearchWithEveryThreadStopsOnRequest) {
@@ -100,11 +93,12 @@ TEST(Threads, InfiniteSearchWithEveryThreadStopsOnRequest) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         for (SearchThread& st : search_threads) st.stop_request.store(true);
     });
-    testing::internal::CaptureStdout();
-    execute_command("go infinite");
-    bool held = bestmove_owed;
-    execute_command("stop");  // releases the held best move
-    std::string output = testing::internal::GetCapturedStdout();
+    bool held = false;
+    std::string output = capture_stdout([&] {
+        execute_command("go infinite");
+        held = bestmove_owed;
+        execute_command("stop");  // releases the held best move
+    });
     stopper.join();
     EXPECT_TRUE(held);
     EXPECT_FALSE(bestmove_owed);
@@ -212,7 +206,7 @@ TEST(Threads, OneThreadMatchesTheBenchNodeCounts) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
-TEST(Threads, StopAndQuitWithEveryThreadOfTheEngine) {
+TEST(ThreadsClock, StopAndQuitWithEveryThreadOfTheEngine) {
     // "stop" during an infinite search: the best move comes promptly.
     EngineProcess engine;
     ASSERT_TRUE(engine.start());
@@ -239,6 +233,20 @@ TEST(Threads, StopAndQuitWithEveryThreadOfTheEngine) {
     EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
 }
 
+// The thread sanitizer starts a thread of its own beside a program's first
+// one; the engine of a sanitizer build shows it in its thread count.
+#if defined(__SANITIZE_THREAD__)
+constexpr int SANITIZER_THREADS = 1;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int SANITIZER_THREADS = 1;
+#else
+constexpr int SANITIZER_THREADS = 0;
+#endif
+#else
+constexpr int SANITIZER_THREADS = 0;
+#endif
+
 // Under an affinity limit ("taskset -c 0-1") the engine counts only the
 // processors it may run on: it starts that many search threads (the main
 // thread and its workers), not one per processor of the machine.
@@ -252,7 +260,7 @@ TEST(Threads, EngineStartsOneThreadPerProcessorItMayRunOn) {
         engine.send("isready");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.read_until("readyok", lines));
-        EXPECT_EQ(engine.thread_count(), processors);
+        EXPECT_EQ(engine.thread_count(), processors + (processors > 1 ? SANITIZER_THREADS : 0));
         engine.send(std::string("position fen ") + MIDDLEGAME);
         engine.send("go depth 6");
         std::string best;

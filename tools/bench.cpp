@@ -17,13 +17,12 @@
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/options.h"
-#include "shell/position_command.h"
 #include "tools.h"
 
 namespace {
 
 constexpr int DEFAULT_BENCH_DEPTH = 8;
+constexpr int BENCH_HASH_MEGABYTES = 64;
 
 // Openings, middlegames, endgames and tactics.
 const char* const BENCH_POSITIONS[] = {
@@ -78,21 +77,14 @@ int run_bench(int argc, char** argv) {
         return 2;
     }
 
-    // The engine's start-up, without the parameter file: default values.
+    // The engine's start-up, without the parameter file, the book or the
+    // bitbases: default values. The table is the one the default options
+    // give (114 MB asked for, 64 MB held).
     init_board_tables();
     init_key_tables();
-    init_options();
-    set_option("OwnBook", "false");
-    set_option("Bitbases", "false");
-    char thread_text[8];
-    std::snprintf(thread_text, sizeof thread_text, "%d", threads);
-    set_option("Max Threads", thread_text);
-    trans_resize();
-    set_thread_count();
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    trans_resize(BENCH_HASH_MEGABYTES);
+    set_thread_count(threads);
+    eval_init();
     create_workers();
     reset_search_state();
     // Output only; they do not change what is searched. No input is read.
@@ -103,9 +95,10 @@ int run_bench(int argc, char** argv) {
     uint64_t total = 0;
     double elapsed = 0;  // searching only: clearing the table is not timed
     int n = 0;
+    static Position pos;  // the key history alone is 32 KB
     for (const char* fen : BENCH_POSITIONS) {
         n++;
-        if (const char* fault = set_position_from_fen(game_position, fen)) {
+        if (const char* fault = set_position_from_fen(pos, fen)) {
             std::fprintf(stderr, "position %d: %s\n", n, fault);
             return 1;
         }
@@ -117,7 +110,7 @@ int run_bench(int argc, char** argv) {
         search_limits.time_limited = false;
         search_limits.searchmoves_given = false;
         double position_start = wall_clock_seconds();
-        start_search();
+        start_search(pos, 1);
         uint64_t nodes = 0;
         for (int i = 0; i < thread_count; i++) nodes += search_threads[i].nodes.load();
         double position_time = wall_clock_seconds() - position_start;

@@ -15,7 +15,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "eval/pst.h"
+#include "eval/evaluate.h"
 #include "tools.h"
 
 namespace {
@@ -25,7 +25,7 @@ Position position;  // large: kept off the stack
 void init_tables() {
     init_board_tables();
     init_key_tables();
-    pst_init();
+    eval_init();
 }
 
 bool is_number(const char* text) {

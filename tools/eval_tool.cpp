@@ -20,10 +20,7 @@ constexpr int FULL_ALPHA = -32768, FULL_BETA = 32768;
 void init_eval() {
     init_board_tables();
     init_key_tables();
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    eval_init();
 }
 
 // argv tokens up to "--terms" joined with blanks, so the FEN may be unquoted.

@@ -63,14 +63,17 @@ TEST_P(EgbbConsistency, TableAgreesWithItsSuccessors) {
 
 INSTANTIATE_TEST_SUITE_P(Materials, EgbbConsistency,
                          ::testing::Values("kqk", "krk", "kbk", "knk", "kpk", "kbnk", "kqkr"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
+                         [](const ::testing::TestParamInfo<const char*>& case_info) {
+                             return std::string(case_info.param);
                          });
 
 struct LongestMate {
     const char* name;
     int moves;
 };
+// Without a printer the test's listed name carries the bytes of the
+// pointer, which change from build to build.
+void PrintTo(const LongestMate& m, std::ostream* out) { *out << m.name << " mate in " << m.moves; }
 class EgbbLongestMate : public ::testing::TestWithParam<LongestMate> {};
 
 TEST_P(EgbbLongestMate, IsTheKnownOne) {
@@ -80,8 +83,8 @@ TEST_P(EgbbLongestMate, IsTheKnownOne) {
 INSTANTIATE_TEST_SUITE_P(Materials, EgbbLongestMate,
                          ::testing::Values(LongestMate{"kqk", 10}, LongestMate{"krk", 16},
                                            LongestMate{"kbnk", 33}, LongestMate{"kqkr", 35}),
-                         [](const ::testing::TestParamInfo<LongestMate>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LongestMate>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 TEST(EgbbGenerator, KnownWonAndDrawnMaterials) {
@@ -103,7 +106,7 @@ TEST(EgbbGenerator, KnownWonAndDrawnMaterials) {
             ASSERT_TRUE(table_decode(t, i, BLACK, pos));
             EgMove moves[MAX_EG_MOVES];
             int legal = 0, captures = 0;
-            for (int m = 0, n = gen_eg_moves(pos, moves); m < n; m++) {
+            for (int m = 0, move_count = gen_eg_moves(pos, moves); m < move_count; m++) {
                 EgPosition child;
                 if (!make_eg_move(pos, moves[m], child)) continue;
                 legal++;
@@ -533,8 +536,8 @@ TEST_P(EgbbOneSided, AnswersLikeTheFullTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Materials, EgbbOneSided, ::testing::Values("kqkr", "krkr"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
+                         [](const ::testing::TestParamInfo<const char*>& case_info) {
+                             return std::string(case_info.param);
                          });
 
 // One ply later by the engine's scale: a win or loss one ply further away.
@@ -598,7 +601,7 @@ TEST(EgbbEnPassant, DoubleStepsAreAnsweredEnPassant) {
                 continue;
             EgMove moves[MAX_EG_MOVES];
             int best = -100000;
-            for (int m = 0, n = gen_eg_moves(pos, moves); m < n; m++) {
+            for (int m = 0, move_count = gen_eg_moves(pos, moves); m < move_count; m++) {
                 EgPosition child;
                 if (!make_eg_move(pos, moves[m], child)) continue;
                 int reply = score(child);  // for the side to move in child

@@ -72,6 +72,12 @@ struct PlayCase {
     bool wins;  // won positions; otherwise drawn ones with a losing move
     int side;   // the engine's side, to move in those positions
 };
+// Without a printer the test's listed name carries the bytes of the
+// pointer, which change from build to build.
+void PrintTo(const PlayCase& c, std::ostream* out) {
+    *out << c.material << (c.wins ? " wins" : " draws") << (c.side == WHITE ? ", white" : ", black")
+         << " to move";
+}
 
 class EnginePlay : public ::testing::TestWithParam<PlayCase> {};
 
@@ -152,8 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Endings, EnginePlay,
                          ::testing::Values(PlayCase{"kqkr", true, WHITE}, PlayCase{"krkn", true, WHITE},
                                            PlayCase{"krkr", false, WHITE}, PlayCase{"kpk", true, WHITE},
                                            PlayCase{"kpk", false, BLACK}),
-                         [](const ::testing::TestParamInfo<PlayCase>& info) {
-                             return std::string(info.param.material) + (info.param.wins ? "_wins" : "_draws");
+                         [](const ::testing::TestParamInfo<PlayCase>& case_info) {
+                             return std::string(case_info.param.material) +
+                                    (case_info.param.wins ? "_wins" : "_draws");
                          });
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include "board/geometry.h"
 #include "board/movegen.h"
+#include "board/value.h"
+#include "platform/console.h"
 #include "platform/platform.h"
-#include "shell/console.h"
-#include "shell/options.h"
 
 #ifdef _WIN32
 #define EGBB_CALL __cdecl
@@ -50,24 +50,31 @@ static void report_load() {
         print_line("info string bitbase library not loaded: %s %s", tried_file, load_failure);
 }
 
-void bitbases_init() {
-    bitbases_enabled = option_bool("Bitbases");
+// The option holds the cache to 16..1024 MB; held here too, so that the
+// bytes always fit 32 bits.
+static int32_t cache_bytes_of(int cache_megabytes) {
+    if (cache_megabytes < 16) cache_megabytes = 16;
+    if (cache_megabytes > 1024) cache_megabytes = 1024;
+    return static_cast<int32_t>(cache_megabytes) << 20;
+}
+
+void bitbases_init(bool enabled, const char* path, int cache_megabytes) {
+    bitbases_enabled = enabled;
     if (!bitbases_enabled) return;
-    // Held to the announced 16..1024 MB so that the bytes fit 32 bits.
-    bitbase_cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
-    bitbase_path = option_text("Bitbase Path");
+    bitbase_cache_bytes = cache_bytes_of(cache_megabytes);
+    bitbase_path = path;
     bitbases_loaded = bitbase_load(bitbase_path.c_str(), bitbase_cache_bytes);
     report_load();
 }
 
-void bitbases_retry() {
+void bitbases_retry(bool enabled, const char* path, int cache_megabytes) {
     if (!bitbases_loaded) {
-        if (bitbases_enabled) bitbases_init();
+        if (bitbases_enabled) bitbases_init(enabled, path, cache_megabytes);
         return;
     }
     // GUIs send the options in the order announced, so the path (and the
     // load) comes before the cache: the library is given the new cache.
-    int32_t cache_bytes = static_cast<int32_t>(option_int_in_range("Bitbase Cache")) << 20;
+    int32_t cache_bytes = cache_bytes_of(cache_megabytes);
     if (cache_bytes == bitbase_cache_bytes || !load_egbb) return;
     bitbase_cache_bytes = cache_bytes;
     load_egbb(bitbase_path.c_str(), cache_bytes, 1);
@@ -135,7 +142,8 @@ int bitbase_load(const char* path, int32_t cache_bytes) {
     load_egbb = load;
     probe_egbb = probe;
 
-    // Step 5-6.
+    // Steps 5-6: the library opens its tables (and prints as it likes);
+    // our output then goes on from a line of its own.
     load(path, cache_bytes, 1);
     fputs("\n", stdout);
     fflush(stdout);
@@ -180,21 +188,15 @@ bool bitbase_probe(const Position& pos, int& value) {
         }
     }
 
-    // Step 2-4.
+    // Steps 2-4: a loss for the side to move that is a checkmate on the
+    // board is mate now; the "unknown" answer is no answer.
     int v = probe_egbb(pos.turn, square_to_sq64[pos.piece_list[0][0]], square_to_sq64[pos.piece_list[1][0]],
                        piece[0], sq[0], piece[1], sq[1], piece[2], sq[2]);
     if (v < 0 && is_mate(pos)) {
-        value = -30000;
+        value = -VALUE_MATE;
         return true;
     }
     if (v == BITBASE_UNKNOWN) return false;
     value = v;
     return true;
-}
-
-bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height) {
-    if (!bitbases_loaded || pos.man_count > 5) return false;
-    int t = 2 * iteration_depth / 3;
-    if (pos.man_count == 5 && height > t) return false;
-    return height >= t || pos.last_capture_square != 0 || (pos.last_moved_piece & 12) != 0;
 }

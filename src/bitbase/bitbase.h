@@ -18,14 +18,14 @@ extern const char* const BITBASE_LIBRARY_NAME;
 // The probe's "not available" answer.
 constexpr int BITBASE_UNKNOWN = 99999;
 
-// Start-up, and "setoption" of the three bitbase options while enabled
-// and nothing is loaded. Each load attempt ends with one "info string"
-// line: loaded from which file, or why not.
-void bitbases_init();
+// Start-up, with the values of "Bitbases", "Bitbase Path" and "Bitbase
+// Cache" (megabytes). Each load attempt ends with one "info string" line:
+// loaded from which file, or why not.
+void bitbases_init(bool enabled, const char* path, int cache_megabytes);
 // The "setoption" side effect of the three bitbase options: bitbases_init
-// again while enabled and nothing is loaded; once loaded, a changed "Bitbase
-// Cache" is passed to the library's load_egbb_5men again.
-void bitbases_retry();
+// again while enabled and nothing is loaded; once loaded, a changed cache
+// size is passed to the library's load_egbb_5men again.
+void bitbases_retry(bool enabled, const char* path, int cache_megabytes);
 // 1 when the library file of path (bitbase_library_file) is loaded and has
 // both exports, else 0. A name longer than 255 characters is refused.
 int bitbase_load(const char* path, int32_t cache_bytes);
@@ -38,7 +38,7 @@ bool bitbase_library_file(const char* path, char* out, size_t size);
 // Probes a position of at most five men. Returns false when the library
 // has no answer, and without asking when the side to move can take en
 // passant (the probe cannot pass that on); value is from the side to
-// move's view, -30000 when the side to move is checkmated and the library
+// move's view, -VALUE_MATE when the side to move is checkmated and the library
 // says it loses.
 bool bitbase_probe(const Position& pos, int& value);
 
@@ -46,4 +46,10 @@ bool bitbase_probe(const Position& pos, int& value);
 // the iteration depth: the library is loaded, at most five men (five only
 // up to height t), and the node is at height t or deeper or follows a
 // capture, promotion or pawn move.
-bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height);
+// Asked at every node, so kept inline.
+inline bool bitbase_probe_wanted(const Position& pos, int iteration_depth, int height) {
+    if (!bitbases_loaded || pos.man_count > 5) return false;
+    int t = 2 * iteration_depth / 3;
+    if (pos.man_count == 5 && height > t) return false;
+    return height >= t || pos.last_capture_square != 0 || (pos.last_moved_piece & PAWN_BITS) != 0;
+}

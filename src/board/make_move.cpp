@@ -1,7 +1,9 @@
 #include "board/make_move.h"
 
+#include <cassert>
+
 #include "board/bitboard.h"
-#include "eval/pst.h"
+#include "board/piece_square.h"
 
 // The three elementary updates carry all list work. UPDATE adds the
 // piece-square sums and the keys: make asks for them, unmake restores the
@@ -11,6 +13,7 @@ static inline int colour_of(int code) { return (code >> 1) & 1; }
 
 template <bool UPDATE>
 static inline void remove_man(Position& pos, int square) {
+    assert(is_on_board(square) && kind12[pos.square[square]] >= 0);
     int code = pos.square[square];
     int c = colour_of(code);
     int k = kind12[code];
@@ -56,6 +59,7 @@ static inline void remove_man(Position& pos, int square) {
 
 template <bool UPDATE>
 static inline void add_man(Position& pos, int square, int code, int index) {
+    assert(is_on_board(square) && pos.square[square] == EMPTY && kind12[code] >= 0);
     int c = colour_of(code);
     int k = kind12[code];
     pos.square[square] = code;
@@ -101,6 +105,7 @@ static inline void add_man(Position& pos, int square, int code, int index) {
 
 template <bool UPDATE>
 static inline void move_man(Position& pos, int from, int to) {
+    assert(is_on_board(from) && is_on_board(to) && pos.square[to] == EMPTY && kind12[pos.square[from]] >= 0);
     int code = pos.square[from];
     int index = pos.square_index[from];
     pos.square[from] = EMPTY;
@@ -164,11 +169,16 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
     int from = move_from(move), to = move_to(move);
     int piece = pos.square[from];
     int side = pos.turn;
+    assert(piece & colour_bit(side));
+    assert(pos.history_size < KEY_HISTORY_SIZE);
     pos.last_moved_piece = piece;
 
+    // The key before the move, for the repetition test.
     pos.key_history[pos.history_size++] = pos.key;
     pos.turn ^= 1;
 
+    // A king or rook that moves, or a rook that is taken, takes its rights
+    // with it: the masks clear them by square.
     int flags = pos.castle_flags & castle_mask[from] & castle_mask[to];
     pos.key ^= Random64[RANDOM_TURN] ^ castle_key[pos.castle_flags ^ flags];
     pos.castle_flags = flags;
@@ -209,6 +219,7 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
             castling_rook(to, rook_from, rook_to);
             move_man<true>(pos, rook_from, rook_to);
         }
+        assert(position_is_ok(pos));
         return;
     }
 
@@ -220,11 +231,14 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
     while (j > 0 && pos.square[pos.piece_list[side][j - 1]] < code) j--;
     add_man<true>(pos, to, code, j);
     pos.last_capture_square = to;
+    assert(position_is_ok(pos));
 }
 
 void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     int from = move_from(move), to = move_to(move);
     int side = undo.turn;
+    // The men go back in the reverse order of make, so that each list index
+    // saved on the way is valid when it is used again.
     if (is_castling(move)) {
         int rook_from, rook_to;
         castling_rook(to, rook_from, rook_to);
@@ -250,8 +264,12 @@ void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     pos.pawn_key = undo.pawn_key;
     pos.material_key = undo.material_key;
     pos.history_size--;
+    assert(position_is_ok(pos));
 }
 
+// Passing the move: no man moves. The fifty-move count starts again, so no
+// repetition is seen across a null move; its key still enters the history,
+// which keeps one entry per ply.
 void make_null_move(Position& pos, NullMoveUndo& saved) {
     saved.turn = pos.turn;
     saved.ep_square = pos.ep_square;
@@ -269,6 +287,7 @@ void make_null_move(Position& pos, NullMoveUndo& saved) {
     pos.ply_clock = 0;
     pos.last_capture_square = 0;
     pos.last_moved_piece = 0;
+    assert(position_is_ok(pos));
 }
 
 void unmake_null_move(Position& pos, const NullMoveUndo& saved) {
@@ -279,4 +298,5 @@ void unmake_null_move(Position& pos, const NullMoveUndo& saved) {
     pos.last_moved_piece = saved.last_moved_piece;
     pos.key = saved.key;
     pos.history_size--;
+    assert(position_is_ok(pos));
 }

@@ -511,15 +511,6 @@ int list_contains(const MoveList& list, Move move) {
     return 0;
 }
 
-void list_remove_at(MoveList& list, int i) {
-    if (i < 0 || i >= list.count) return;
-    for (int j = i + 1; j < list.count; j++) {
-        list.move[j - 1] = list.move[j];
-        list.value[j - 1] = list.value[j];
-    }
-    list.count--;
-}
-
 uint64_t perft(Position& pos, int depth) {
     if (depth <= 0) return 1;
     MoveList list;

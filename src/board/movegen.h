@@ -41,8 +41,6 @@ void filter_legal(MoveList& list, const Position& pos);  // keeps order and valu
 bool is_mate(const Position& pos);                       // in check and no legal evasion
 
 int list_contains(const MoveList& list, Move move);
-// Removes entry i with its value; later entries move one place down.
-void list_remove_at(MoveList& list, int i);
 
 // Number of legal move paths of depth plies; the last ply is counted, not
 // played. pos is returned unchanged.

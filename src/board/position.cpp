@@ -6,7 +6,7 @@
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
-#include "eval/pst.h"
+#include "board/piece_square.h"
 
 // The book format's published random table, index 0 first.
 const uint64_t Random64[781] = {

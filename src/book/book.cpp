@@ -11,7 +11,6 @@
 
 #include "board/movegen.h"
 #include "platform/platform.h"
-#include "shell/options.h"
 
 int64_t book_entry_count = 0;
 
@@ -55,10 +54,9 @@ static FILE* open_book_file(const char* path) {
     return fopen(path, "rb");
 }
 
-void book_open() {
+void book_open(bool enabled, const char* path) {
     book_close();
-    if (!option_bool("OwnBook")) return;
-    const char* path = option_text("Book Path");
+    if (!enabled) return;
     FILE* f = open_book_file(path);
     // Some GUIs start the engine in a folder of their own: a relative name
     // not found there is looked for beside the program.

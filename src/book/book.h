@@ -17,10 +17,10 @@ struct BookEntry {
 extern int64_t book_entry_count;
 
 void book_init();
-// Closes the book, then opens "Book Path" when "OwnBook" is on: a relative
-// name that is not found in the working folder is looked for in the folder
-// of the program. Silent.
-void book_open();
+// Closes the book, then opens the file at path when enabled ("OwnBook" and
+// "Book Path"): a relative name that is not found in the working folder is
+// looked for in the folder of the program. Silent.
+void book_open(bool enabled, const char* path);
 void book_close();
 bool book_is_open();
 

@@ -1,18 +1,17 @@
 #include "eval/evaluate.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/geometry.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "board/see.h"
 #include "eval/endgame.h"
 #include "eval/king_safety.h"
 #include "eval/params.h"
 #include "eval/pieces.h"
 #include "eval/pst.h"
-#include "search/see.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     Recorder rec{trace, 0, 0};
     if (trace) std::memset(trace, 0, sizeof *trace);
 
-    // Step 1
+    // Step 1: material and the incremental piece-square sums.
     const MaterialEntry m = material_probe(pos, thread);
     int op = m.opening, eg = m.endgame;
     rec.mark(TERM_MATERIAL, op, eg);
@@ -88,7 +87,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     const int phase = m.phase;
     if (trace) trace->phase = phase;
 
-    // Step 2
+    // Step 2: pawn structure.
     const PawnEntry p = pawn_probe(pos, thread);
     op += p.opening;
     eg += p.endgame;
@@ -108,7 +107,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
         return 0;
     }
 
-    // Step 4
+    // Step 4: the side to move gains a tempo.
     if (pos.turn == 0) {
         op += TEMPO_OPENING;
         eg += TEMPO_ENDGAME;
@@ -118,11 +117,11 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     }
     rec.mark(TERM_TEMPO, op, eg);
 
-    // Step 5
+    // Step 5: fixed patterns (trapped and blocked pieces).
     eval_patterns(pos, op, eg);
     rec.mark(TERM_PATTERNS, op, eg);
 
-    // Step 6
+    // Step 6: passed pawns.
     int po[2], pe[2];
     eval_passers(pos, p, po, pe);
     op += (po[0] - po[1]) * params.passed_pawn_weight / 256;
@@ -149,13 +148,13 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
         }
     }
 
-    // Step 8
+    // Step 8: piece activity and king safety.
     eval_pieces(pos, m, p, op, eg);
     rec.mark(TERM_PIECES, op, eg);
     eval_king(pos, m, op, eg);
     rec.mark(TERM_KING, op, eg);
 
-    // Step 9
+    // Step 9: the two phases blended.
     int v = blend(op, eg, phase);
     if (trace) trace->blended = v;
 
@@ -174,13 +173,13 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
         trace->scale[1] = scale[1];
     }
 
-    // Step 11
+    // Step 11: the scale of the side ahead.
     if (v > 0)
         v = v * scale[0] / 16;
     else if (v < 0)
         v = v * scale[1] / 16;
 
-    // Step 12
+    // Step 12: never a mate score, and the side to move's view.
     if (v > EVAL_BOUND) v = EVAL_BOUND;
     if (v < -EVAL_BOUND) v = -EVAL_BOUND;
     v = pos.turn == 0 ? v : -v;
@@ -206,19 +205,8 @@ static_assert(sizeof(EvalCacheEntry) == 16, "an entry is 16 bytes");
 constexpr uint8_t EVAL_CACHE_USED = 1, EVAL_CACHE_DRAWN = 2, EVAL_CACHE_LAZY = 4, EVAL_CACHE_COMPLETE = 8;
 constexpr uint32_t EVAL_CACHE_SIZE = 8192;
 
-struct EvalCache {
-    EvalCacheEntry* entries;  // null: no cache
-};
-
-EvalCache eval_caches[EVAL_THREADS];
-
-void eval_cache_init() {
-    for (EvalCache& cache : eval_caches) {
-        std::free(cache.entries);
-        // A failed allocation leaves the thread evaluating afresh every time.
-        cache.entries = static_cast<EvalCacheEntry*>(std::calloc(EVAL_CACHE_SIZE, sizeof(EvalCacheEntry)));
-    }
-}
+// A cache whose allocation failed leaves its thread evaluating afresh.
+HashCache<EvalCacheEntry> eval_caches[EVAL_THREADS];
 
 // Evaluates afresh and keeps the outcome in slot.
 int evaluate_and_store(const Position& pos, int alpha, int beta, int thread, EvalCacheEntry& slot) {
@@ -258,7 +246,7 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
             const int t = s + forward;
             const int w = pawn_rank_weight[r];
 
-            // Step 2
+            // Step 2: the opening bonus grows with the rank.
             po[c] +=
                 params.passed_pawn_bonus_opening_min +
                 ((params.passed_pawn_bonus_opening_max - params.passed_pawn_bonus_opening_min) * w + 128) /
@@ -271,7 +259,8 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
                 continue;
             }
 
-            // Steps 3 to 5
+            // Steps 3 to 5: unstoppable against a bare king, else a free and
+            // safe square ahead.
             int bonus = params.passed_pawn_bonus_endgame_max - params.passed_pawn_bonus_endgame_min;
             if (bare_enemy && is_unstoppable(pos, c, s, t, r)) {
                 bonus += params.unstoppable_passed_pawn_bonus;
@@ -280,11 +269,11 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
                 if (see_at_least(push, pos, 0)) bonus += params.passed_pawn_bonus;
             }
 
-            // Step 6
+            // Step 6: the kings' distances to the square ahead.
             bonus -= dist(t, own_king) * params.attacker_distance;
             bonus += dist(t, enemy_king) * params.defender_distance;
 
-            // Step 7
+            // Step 7: the endgame bonus, weighted by the rank.
             pe[c] += params.passed_pawn_bonus_endgame_min;
             if (bonus > 0) pe[c] += (bonus * w + 128) / 256;
         }
@@ -292,9 +281,9 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
 }
 
 int evaluate(const Position& pos, int alpha, int beta, int thread) {
-    const EvalCache& cache = eval_caches[thread];
+    const HashCache<EvalCacheEntry>& cache = eval_caches[thread];
     if (!cache.entries) return evaluate_impl(pos, alpha, beta, thread, nullptr, nullptr);
-    EvalCacheEntry& slot = cache.entries[uint32_t(pos.key) & (EVAL_CACHE_SIZE - 1)];
+    EvalCacheEntry& slot = cache.slot(pos.key);
     if (slot.key != pos.key || !(slot.flags & EVAL_CACHE_USED))
         return evaluate_and_store(pos, alpha, beta, thread, slot);
     if (slot.flags & EVAL_CACHE_DRAWN) return 0;
@@ -312,12 +301,18 @@ int evaluate_traced(const Position& pos, int alpha, int beta, int thread, EvalTr
 }
 
 void eval_cache_clear() {
-    for (EvalCache& cache : eval_caches)
-        if (cache.entries) std::memset(cache.entries, 0, EVAL_CACHE_SIZE * sizeof(EvalCacheEntry));
+    for (HashCache<EvalCacheEntry>& cache : eval_caches) cache.clear();
 }
 
-void eval_caches_init() {
-    pawn_table_init();
-    material_table_init();
-    eval_cache_init();
+void eval_init() {
+    pst_init();
+    // A failed allocation leaves that thread computing every entry afresh.
+    const uint32_t pawn_slots = params.use_pawn_table ? eval_table_slots(params.pawn_table_size) : 0;
+    const uint32_t material_slots =
+        params.use_material_table ? eval_table_slots(params.material_table_size) : 0;
+    for (int t = 0; t < EVAL_THREADS; t++) {
+        pawn_tables[t].resize(pawn_slots);
+        material_tables[t].resize(material_slots);
+        eval_caches[t].resize(EVAL_CACHE_SIZE);
+    }
 }

@@ -1,19 +1,25 @@
 #pragma once
 // Static evaluation in centipawns from the side to move's view.
+#include "board/value.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 
 struct Position;
 
 // The evaluation never leaves this range, so it never looks like a mate.
-constexpr int EVAL_BOUND = 29744;
+constexpr int EVAL_BOUND = VALUE_MATE_BOUND;
 
 // alpha and beta serve only the lazy cut-off; thread selects the caches.
 int evaluate(const Position& pos, int alpha, int beta, int thread);
 
-// Start-up step after the parameter file is read: the per-thread pawn and
-// material caches. Later re-reads of the file do not resize them.
-void eval_caches_init();
+// Builds everything the evaluation derives from the parameters: the tables
+// of eval/pst.h (the board's piece-square table among them) and the
+// per-thread pawn, material and evaluation caches, allocated anew and
+// empty. Needs the board tables. The engine calls it once, after reading the
+// parameter file (a later re-read does not rebuild anything); a tuner calls
+// it again after each change. No search may run meanwhile, and positions
+// set up before a change must be set up again for their piece-square sums.
+void eval_init();
 // Forgets every cached whole evaluation. Call it whenever the parameters
 // change (the whole-evaluation cache holds values, not inputs); no search
 // may be running.

@@ -1,6 +1,5 @@
 #include "eval/material.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "board/position.h"
@@ -149,31 +148,40 @@ void imbalance(const SideCount& w, const SideCount& b, int& op, int& eg) {
     const int z = 2 * (P + p) * W / 256;
     int both = 0, opening_only = 0;
 
-    if (R == 1 && B == 1 && N == 0 && r == 1 && bb == 0 && n == 1) both += u(10);  // 1
-    if (R == 1 && B == 0 && N == 1 && r == 1 && bb == 1 && n == 0) both -= u(10);  // 2
-    if (R == 2 && B == 2 && N == 0 && r == 2 && bb == 0 && n == 2) both += u(10);  // 3
-    if (R == 2 && B == 0 && N == 2 && r == 2 && bb == 2 && n == 0) both -= u(10);  // 4
-    if (M == m + 1 && P == p - 3) both += u(50) + t;                               // 5
-    if (m == M + 1 && p == P - 3) both -= u(50) + t;                               // 6
-    if (M == m + 1 && P == p - 4) both += u(25) + t;                               // 7
-    if (m == M + 1 && p == P - 4) both -= u(25) + t;                               // 8
-    if (R == r + 1 && M == 3 && m == 4) both -= u(25);                             // 9
-    if (r == R + 1 && m == 3 && M == 4) both += u(25);                             // 10
-    if (R == r + 1 && M == m - 2 && P == p - 1) {                                  // 11
+    // Each rule comes twice, for White and then for Black. Rook and bishop
+    // against rook and knight, and the same doubled.
+    if (R == 1 && B == 1 && N == 0 && r == 1 && bb == 0 && n == 1) both += u(10);
+    if (R == 1 && B == 0 && N == 1 && r == 1 && bb == 1 && n == 0) both -= u(10);
+    if (R == 2 && B == 2 && N == 0 && r == 2 && bb == 0 && n == 2) both += u(10);
+    if (R == 2 && B == 0 && N == 2 && r == 2 && bb == 2 && n == 0) both -= u(10);
+    // A minor piece against three or four pawns.
+    if (M == m + 1 && P == p - 3) both += u(50) + t;
+    if (m == M + 1 && p == P - 3) both -= u(50) + t;
+    if (M == m + 1 && P == p - 4) both += u(25) + t;
+    if (m == M + 1 && p == P - 4) both -= u(25) + t;
+    // The exchange, with three minors against four.
+    if (R == r + 1 && M == 3 && m == 4) both -= u(25);
+    if (r == R + 1 && m == 3 && M == 4) both += u(25);
+    // A rook and a pawn less against two minors; a bishop among them helps.
+    if (R == r + 1 && M == m - 2 && P == p - 1) {
         both -= t;
         if (B == 1) both += u(20);
     }
-    if (r == R + 1 && m == M - 2 && p == P - 1) {  // 12
+    if (r == R + 1 && m == M - 2 && p == P - 1) {
         both += t;
         if (bb == 1) both -= u(20);
     }
+    // Rook and knight against two bishops and a pawn.
     if (R == 1 && N == 1 && B == 0 && Q == 0 && r == 0 && n == 0 && bb == 2 && q == 0 && P == p - 1)
-        both -= u(20);  // 13
+        both -= u(20);
     if (r == 1 && n == 1 && bb == 0 && q == 0 && R == 0 && N == 0 && B == 2 && Q == 0 && p == P - 1)
-        both += u(20);                                                                        // 14
-    if (Q == 1 && q == 0 && R == r - 1 && M == m - 1 && P == p - 1 && bb < n) both -= u(10);  // 15
-    if (q == 1 && Q == 0 && r == R - 1 && m == M - 1 && p == P - 1 && B < N) both += u(10);   // 16
-    if (Q == 1 && q == 0 && R == 0 && r == 2) {                                               // 17
+        both += u(20);
+    // A queen against rook, minor and pawn, the minors there more knights
+    // than bishops.
+    if (Q == 1 && q == 0 && R == r - 1 && M == m - 1 && P == p - 1 && bb < n) both -= u(10);
+    if (q == 1 && Q == 0 && r == R - 1 && m == M - 1 && p == P - 1 && B < N) both += u(10);
+    // A queen against two rooks, by the minors left.
+    if (Q == 1 && q == 0 && R == 0 && r == 2) {
         if (M + m == 0)
             both -= u(50);
         else if (M == 1 && m == 1)
@@ -181,7 +189,7 @@ void imbalance(const SideCount& w, const SideCount& b, int& op, int& eg) {
         else if (M > 1 && m > 1)
             both += u(25);
     }
-    if (q == 1 && Q == 0 && r == 0 && R == 2) {  // 18
+    if (q == 1 && Q == 0 && r == 0 && R == 2) {
         if (M + m == 0)
             both += u(50);
         else if (M == 1 && m == 1)
@@ -189,24 +197,27 @@ void imbalance(const SideCount& w, const SideCount& b, int& op, int& eg) {
         else if (M > 1 && m > 1)
             both -= u(25);
     }
-    if (Q == 1 && q == 0 && M == m - 3) opening_only -= u(50);  // 19
-    if (q == 1 && Q == 0 && m == M - 3) opening_only += u(50);  // 20
-    if (R == 2 && r == 0 && M == m - 3) opening_only -= u(50);  // 21
-    if (r == 2 && R == 0 && m == M - 3) opening_only += u(50);  // 22
-    if (Q == 1 && q == 0 && R == r - 1 && M == m - 2) {         // 23
+    // A queen, or two rooks, against three minors: in the opening only.
+    if (Q == 1 && q == 0 && M == m - 3) opening_only -= u(50);
+    if (q == 1 && Q == 0 && m == M - 3) opening_only += u(50);
+    if (R == 2 && r == 0 && M == m - 3) opening_only -= u(50);
+    if (r == 2 && R == 0 && m == M - 3) opening_only += u(50);
+    // A queen against rook and two minors, by the pawns.
+    if (Q == 1 && q == 0 && R == r - 1 && M == m - 2) {
         if (P == p + 2)
             both += u(25);
         else if (P == p + 1)
             both -= u(75);
     }
-    if (q == 1 && Q == 0 && r == R - 1 && m == M - 2) {  // 24
+    if (q == 1 && Q == 0 && r == R - 1 && m == M - 2) {
         if (p == P + 2)
             both -= u(25);
         else if (p == P + 1)
             both += u(75);
     }
-    if (R == r + 1 && N == n - 1 && P == p - 2) both += (P + p < 6) ? u(20) : -z;  // 25
-    if (r == R + 1 && n == N - 1 && p == P - 2) both -= (P + p < 6) ? u(20) : -z;  // 26
+    // A rook against knight and two pawns: better with few pawns left.
+    if (R == r + 1 && N == n - 1 && P == p - 2) both += (P + p < 6) ? u(20) : -z;
+    if (r == R + 1 && n == N - 1 && p == P - 2) both -= (P + p < 6) ? u(20) : -z;
 
     op += both + opening_only;
     eg += both;
@@ -242,7 +253,7 @@ MaterialEntry material_compute(const Position& pos) {
     e.scale[1] = static_cast<uint8_t>(side_scale(b, w));
     if (code == REC_KRKR || code == REC_KQKQ) e.scale[0] = e.scale[1] = 0;
 
-    // Step 5
+    // Step 5: what each side's men tell the other terms.
     e.side_flags[0] = side_flags_of(w, b);
     e.side_flags[1] = side_flags_of(b, w);
 
@@ -286,30 +297,13 @@ MaterialEntry material_compute(const Position& pos) {
         eg -= params.bishop_pair_value_endgame + extra - 2 * (w.pawns + b.pawns);
     }
 
-    // Step 10
+    // Step 10: corrections for unbalanced material.
     if (params.use_material_imbalance) imbalance(w, b, op, eg);
 
-    // Step 11
+    // Step 11: weighted into the 16-bit fields.
     e.opening = weighted_score16(op, params.material_weight);
     e.endgame = weighted_score16(eg, params.material_weight);
     return e;
-}
-
-void material_table_init() {
-    for (int t = 0; t < EVAL_THREADS; t++) {
-        MaterialTable& table = material_tables[t];
-        std::free(table.entries);
-        table.entries = nullptr;
-        table.size = table.mask = 0;
-        if (!params.use_material_table) continue;
-        const uint32_t size = eval_table_slots(params.material_table_size);
-        // A failed allocation leaves the thread computing every entry afresh.
-        auto* slots = static_cast<MaterialEntry*>(std::calloc(size, sizeof(MaterialEntry)));
-        if (!slots) continue;
-        table.entries = slots;
-        table.size = size;
-        table.mask = size - 1;
-    }
 }
 
 MaterialEntry material_probe(const Position& pos, int thread) {
@@ -317,7 +311,7 @@ MaterialEntry material_probe(const Position& pos, int thread) {
     // The switch is taken from the table built at start-up, not from a later re-read.
     if (!table.entries) return material_compute(pos);
     const uint32_t lock = static_cast<uint32_t>(pos.material_key >> 32);
-    MaterialEntry& slot = table.entries[static_cast<uint32_t>(pos.material_key) & table.mask];
+    MaterialEntry& slot = table.slot(pos.material_key);
     if (slot.lock == lock) return slot;
     MaterialEntry e = material_compute(pos);
     e.lock = lock;

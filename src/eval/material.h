@@ -3,6 +3,8 @@
 // cached per search thread by the position's material key.
 #include <cstdint>
 
+#include "eval/cache.h"
+
 struct Position;
 
 // MaterialEntry::flags
@@ -67,32 +69,10 @@ inline int16_t weighted_score16(int x, int weight) {
     return int16_t(v > 32767 ? 32767 : v < -32767 ? -32767 : v);
 }
 
-struct MaterialTable {
-    MaterialEntry* entries;  // null: computed on every probe
-    uint32_t size;
-    uint32_t mask;
-};
-
-// Caches exist for every possible search thread, indexed by thread number:
-// "Max Threads" can raise the count after start-up, and the tables are
-// never reallocated.
-constexpr int EVAL_THREADS = 16;
-
-// Most slots of one thread's pawn or material table (16 MiB of entries):
-// a larger size from the parameter file is held to this.
-constexpr uint32_t EVAL_TABLE_MAX_SIZE = uint32_t(1) << 20;
-// Slots of a pawn or material table for a size from the parameter file: the
-// largest power of two not above it, at least 1 and at most the cap.
-inline uint32_t eval_table_slots(int n) {
-    if (n < 1) return 1;
-    if (static_cast<uint32_t>(n) > EVAL_TABLE_MAX_SIZE) return EVAL_TABLE_MAX_SIZE;
-    uint32_t size = 1;
-    while (size <= static_cast<uint32_t>(n) / 2) size <<= 1;
-    return size;
-}
+// Indexed by the low half of the material key. Built by eval_init from
+// use_material_table and material_table_size.
+using MaterialTable = HashCache<MaterialEntry>;
 extern MaterialTable material_tables[EVAL_THREADS];
 
-// Start-up only: the switch and size are taken from the parameters once.
-void material_table_init();
 MaterialEntry material_probe(const Position& pos, int thread);
 MaterialEntry material_compute(const Position& pos);  // every field but lock

@@ -1,6 +1,5 @@
 #include "eval/pawns.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "board/bitboard.h"
@@ -56,7 +55,7 @@ PawnEntry pawn_compute(const Position& pos) {
             const int oL = theirs[f - 1], oR = theirs[f + 1];
             const int enemy_adj = oL | oR;
 
-            // Step 2
+            // Step 2: a pawn still on its second rank.
             if (r == 5) e.second_rank[c] |= 1;
 
             // Step 3: isolated and backward.
@@ -98,7 +97,7 @@ PawnEntry pawn_compute(const Position& pos) {
                 op[c] += contested ? (v + 1) / 2 : v;
             }
 
-            // Steps 6 to 9
+            // Steps 6 to 9: doubled, isolated, backward, candidate.
             if ((F & ranks_below[r]) != 0) {
                 op[c] -= params.doubled_pawn_penalty_opening;
                 eg[c] -= params.doubled_pawn_penalty_endgame;
@@ -153,29 +152,12 @@ PawnEntry pawn_compute(const Position& pos) {
     return e;
 }
 
-void pawn_table_init() {
-    for (int t = 0; t < EVAL_THREADS; t++) {
-        PawnTable& table = pawn_tables[t];
-        std::free(table.entries);
-        table.entries = nullptr;
-        table.size = table.mask = 0;
-        if (!params.use_pawn_table) continue;
-        const uint32_t size = eval_table_slots(params.pawn_table_size);
-        // A failed allocation leaves the thread computing every entry afresh.
-        auto* slots = static_cast<PawnEntry*>(std::calloc(size, sizeof(PawnEntry)));
-        if (!slots) continue;
-        table.entries = slots;
-        table.size = size;
-        table.mask = size - 1;
-    }
-}
-
 PawnEntry pawn_probe(const Position& pos, int thread) {
     const PawnTable& table = pawn_tables[thread];
     // The switch is taken from the table built at start-up, not from a later re-read.
     if (!table.entries) return pawn_compute(pos);
     const uint32_t lock = static_cast<uint32_t>(pos.pawn_key >> 32);
-    PawnEntry& slot = table.entries[static_cast<uint32_t>(pos.pawn_key) & table.mask];
+    PawnEntry& slot = table.slot(pos.pawn_key);
     if (slot.lock == lock) return slot;
     PawnEntry e = pawn_compute(pos);
     e.lock = lock;

@@ -16,15 +16,10 @@ struct PawnEntry {
     uint8_t single_file_square[2];  // relative row * 16 + column, or 0
 };
 
-struct PawnTable {
-    PawnEntry* entries;  // null: computed on every probe
-    uint32_t size;
-    uint32_t mask;
-};
-
+// Indexed by the low half of the pawn key. Built by eval_init from
+// use_pawn_table and pawn_table_size.
+using PawnTable = HashCache<PawnEntry>;
 extern PawnTable pawn_tables[EVAL_THREADS];
 
-// Start-up only: the switch and size are taken from the parameters once.
-void pawn_table_init();
 PawnEntry pawn_probe(const Position& pos, int thread);
 PawnEntry pawn_compute(const Position& pos);  // every field but lock

@@ -4,7 +4,6 @@
 
 #include "eval/params.h"
 
-PieceSquareTable piece_square_table;
 int32_t mobility_target_value[2][256];
 int32_t king_attack_weight[256];
 int32_t pawn_rank_weight[16];
@@ -37,6 +36,36 @@ void scale_block(int kind, int op_weight, int eg_weight) {
 }
 
 enum { PAWN_KIND, KNIGHT_KIND, BISHOP_KIND, ROOK_KIND, QUEEN_KIND, KING_KIND };
+
+// Mobility target values and king-attack weights.
+void mobility_init() {
+    const EvalParams& p = params;
+    for (int colour = WHITE; colour <= BLACK; colour++) {
+        int32_t* table = mobility_target_value[colour];
+        for (int code = 0; code < 256; code++) table[code] = 0;
+        table[EMPTY] = p.mobility_move;
+        for (int k = 0; k < 12; k++) {
+            int code = piece_code_of_kind[k];
+            table[code] = (k & 1) == colour ? p.mobility_defense : p.mobility_attack;
+        }
+    }
+    for (int code = 0; code < 256; code++) king_attack_weight[code] = 0;
+    for (int colour = WHITE_BIT; colour <= BLACK_BIT; colour++) {
+        king_attack_weight[KNIGHT | colour] = 1;
+        king_attack_weight[BISHOP | colour] = 1;
+        king_attack_weight[ROOK | colour] = 2;
+        king_attack_weight[QUEEN | colour] = 4;
+    }
+}
+
+// How far along its path a pawn is, by relative row.
+void pawn_init() {
+    for (int row = 0; row < 16; row++) pawn_rank_weight[row] = 0;
+    pawn_rank_weight[7] = 26;
+    pawn_rank_weight[8] = 77;
+    pawn_rank_weight[9] = 154;
+    pawn_rank_weight[10] = 256;
+}
 
 }  // namespace
 
@@ -92,32 +121,7 @@ void pst_init() {
             b.endgame = int16_t(-w.endgame);
         }
     }
-}
 
-void mobility_init() {
-    const EvalParams& p = params;
-    for (int colour = WHITE; colour <= BLACK; colour++) {
-        int32_t* table = mobility_target_value[colour];
-        for (int code = 0; code < 256; code++) table[code] = 0;
-        table[EMPTY] = p.mobility_move;
-        for (int k = 0; k < 12; k++) {
-            int code = piece_code_of_kind[k];
-            table[code] = (k & 1) == colour ? p.mobility_defense : p.mobility_attack;
-        }
-    }
-    for (int code = 0; code < 256; code++) king_attack_weight[code] = 0;
-    for (int colour = WHITE_BIT; colour <= BLACK_BIT; colour++) {
-        king_attack_weight[KNIGHT | colour] = 1;
-        king_attack_weight[BISHOP | colour] = 1;
-        king_attack_weight[ROOK | colour] = 2;
-        king_attack_weight[QUEEN | colour] = 4;
-    }
-}
-
-void pawn_init() {
-    for (int row = 0; row < 16; row++) pawn_rank_weight[row] = 0;
-    pawn_rank_weight[7] = 26;
-    pawn_rank_weight[8] = 77;
-    pawn_rank_weight[9] = 154;
-    pawn_rank_weight[10] = 256;
+    mobility_init();
+    pawn_init();
 }

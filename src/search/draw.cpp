@@ -15,7 +15,11 @@ inline int king_distance(int a, int b) { return distance[b - a]; }
 
 bool draw_by_rule(const Position& board) {
     if (board.ply_clock >= 101) return true;
+    // A mate given with the hundredth half-move stands.
     if (board.ply_clock == 100) return !is_mate(board);
+    // A repetition needs the same side to move, so only every second key
+    // back counts, and nothing before the last capture or pawn move can
+    // match. One repetition is enough inside the search.
     if (board.ply_clock >= 4) {
         for (int i = 4; i <= board.ply_clock && i <= board.history_size; i += 2)
             if (board.key_history[board.history_size - i] == board.key) return true;
@@ -23,6 +27,9 @@ bool draw_by_rule(const Position& board) {
     return false;
 }
 
+// p the pawn, a the attacking king, d the defender, m the defender to move;
+// the rules are those of the defending king in front of the pawn (directly,
+// two squares ahead, or elsewhere), then of a rook pawn.
 bool kpk_draw(int p, int a, int d, bool m) {
     bool to_rook_rule = false;
     if (d == p + 16) {
@@ -48,6 +55,8 @@ bool kpk_draw(int p, int a, int d, bool m) {
     return false;
 }
 
+// A rook pawn whose queening square the bishop does not cover, with the
+// defending king on it or next to it.
 bool kbpk_draw(int p, int b, int d) {
     return column_(p) == 4 && king_distance(d, SQ_A8) <= 1 && square_colour(b) != square_colour(SQ_A8);
 }
@@ -62,6 +71,8 @@ bool recognize_draw(const Position& board, int thread) {
         case REC_KNK:
         case REC_KKN:
             return true;
+        // The rules are written for a white pawn on files a to d: the other
+        // cases are turned round (a file mirror, and a rank mirror for Black).
         case REC_KPK: {
             int p = board.pawn_list[WHITE][0], a = board.piece_list[WHITE][0], d = board.piece_list[BLACK][0];
             if (column_(p) >= 8) p ^= 15, a ^= 15, d ^= 15;
@@ -91,6 +102,8 @@ bool recognize_draw(const Position& board, int thread) {
     }
 }
 
+// Cheap enough for every quiescence node with a bare king: the stand-pat
+// value would otherwise score a stalemate as the material balance.
 bool cornered_king_stalemate(const Position& board, int side) {
     if (board.pawn_list_size[side] > 0) return false;
     const int king = board.piece_list[side][0];

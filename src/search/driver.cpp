@@ -1,27 +1,20 @@
 #include "search/driver.h"
 
-#include <cstring>
-
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/move.h"
-#include "book/book.h"
 #include "eval/params.h"
 #include "platform/platform.h"
 #include "search/full_search.h"
+#include "search/report.h"
 #include "search/sort.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/console.h"
-#include "shell/options.h"
-#include "shell/position_command.h"
-#include "shell/uci.h"
 
 MoveList root_list;
 int multipv_last = 0;
-PvDisplayLine pv_display[10];
-std::mutex pv_lock;
+void (*search_command_hook)() = nullptr;
 
 namespace {
 
@@ -31,60 +24,14 @@ constexpr int BAD_MARGIN = 50;
 
 int last_search_threads = 1;
 
-// The line last shown as "multipv 1", and the bound it was shown with: the
-// best move is checked against it before it is printed.
-PvDisplayLine shown_first;
-int shown_first_bound = 0;
-bool first_shown = false;
+// What every thread copies at the start of each pass; written only before
+// the workers are woken.
+Position root_position;
 
 bool is_master(int thread) { return thread == 0; }
 
-uint64_t total_nodes() {
-    uint64_t sum = 0;
-    for (int i = 0; i < last_search_threads; i++)
-        sum += search_threads[i].nodes.load(std::memory_order_relaxed);
-    return sum;
-}
-
-double total_nps() {
-    double sum = 0;
-    for (int i = 0; i < last_search_threads; i++)
-        sum += search_threads[i].nps.load(std::memory_order_relaxed);
-    return sum;
-}
-
 bool is_tactical_root_move(Move move, const Position& board) {
     return board.square[move_to(move)] != EMPTY || is_promotion(move) || is_en_passant(move);
-}
-
-void print_pv_line(int multipv, const PvDisplayLine& r, int bound) {
-    const char* bound_text = bound == BOUND_LOWER ? " lowerbound" : bound == BOUND_UPPER ? " upperbound" : "";
-    if (r.mate != 0)
-        print_line("info multipv %d depth %d score mate %d%s time %.0f nodes %lld pv %s", multipv,
-                   int(r.depth), int(r.mate), bound_text, r.time_ms, (long long)r.nodes, r.text);
-    else
-        print_line("info multipv %d depth %d score cp %d%s time %.0f nodes %lld pv %s", multipv, int(r.depth),
-                   int(r.value), bound_text, r.time_ms, (long long)r.nodes, r.text);
-}
-
-void print_pv_record(int k, int bound) {
-    print_pv_line(k + 1, pv_display[k], bound);
-    if (k == 0) {
-        shown_first = pv_display[0];
-        shown_first_bound = bound;
-        first_shown = true;
-    }
-}
-
-// The display record of a best line, stamped with the search's time and
-// the nodes of all its threads.
-void make_display_record(const BestLine& line, PvDisplayLine& record) {
-    pv_to_text(line.pv, record.text, PV_TEXT_SIZE);
-    record.mate = mate_in_moves(line.value);
-    record.depth = line.depth;
-    record.value = line.value;
-    record.time_ms = search_threads[0].elapsed * 1000;
-    record.nodes = total_nodes();
 }
 
 // A root pass searches with this thread's window; false once the thread was
@@ -105,7 +52,7 @@ void worker_deepening(int thread) {
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         st.depth = depth;
         st.abortable = true;
-        st.board = game_position;
+        st.board = root_position;
         if (!run_pass(thread, depth)) return;
     }
 }
@@ -115,17 +62,15 @@ void master_deepening() {
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         st.pv_index = 0;
         if (multipv_last < 0) continue;  // no root move: nothing to search
-        if (params.display_depth_start) print_line("info depth %d", depth);
+        if (params.display_depth_start) report_depth_start(depth);
         for (;;) {
             st.depth = depth;
             st.bad_1 = false;
             st.change = false;
-            st.board = game_position;
+            st.board = root_position;
             if (!run_pass(0, depth)) return;
 
-            if (params.display_depth_end && st.pv_index == multipv_last)
-                print_line("info depth %d time %.0f nodes %lld nps %.0f", depth, st.elapsed * 1000,
-                           (long long)total_nodes(), total_nps());
+            if (params.display_depth_end && st.pv_index == multipv_last) report_depth_end(depth);
 
             st.abortable = true;
             if (depth == 1) {
@@ -165,7 +110,7 @@ bool move_in_list(Move move, const MoveList& list) {
 }
 
 void build_root_list() {
-    const Position& pos = game_position;
+    const Position& pos = root_position;
     CheckInfo checks;
     compute_check_info(checks, pos);
     root_list.count = 0;
@@ -187,6 +132,15 @@ void build_root_list() {
         if (move_in_list(root_list.move[i], search_limits.searchmoves))
             root_list.move[n++] = root_list.move[i];
     root_list.count = n;
+}
+
+// Display records, MultiPV and the root every thread copies.
+void prepare_search(const Position& root, int multipv) {
+    root_position = root;
+    report_new_search();
+    multipv_last = multipv - 1;
+    last_search_threads = thread_count;
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_threads[i].pv_index = 0;
 }
 
 }  // namespace
@@ -215,45 +169,36 @@ void reset_search_state() {
     root_list.count = 0;
 }
 
-void start_search() {
-    // 1-2. Display records and MultiPV.
-    std::memset(pv_display, 0, sizeof pv_display);
-    first_shown = false;
-    multipv_last = option_int_in_range("MultiPV") - 1;
-    last_search_threads = thread_count;
-    for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_threads[i].pv_index = 0;
+void answer_without_search(const Position& root, Move move, int multipv) {
+    prepare_search(root, multipv);
+    start_thread_timer(0);
+    BestLine& line = search_threads[0].best_lines[0];
+    line.move = move;
+    line.value = 1;
+    line.bound = BOUND_EXACT;
+    line.depth = 1;
+    line.pv[0] = move;
+    line.pv[1] = MOVE_NONE;
+    update_pv(0);
+}
 
-    // 3. A book move ends the search at once (never while pondering).
-    if (option_bool("OwnBook") && !search_limits.infinite.load()) {
-        Move move = book_move(game_position);
-        if (move != MOVE_NONE) {
-            start_thread_timer(0);
-            BestLine& line = search_threads[0].best_lines[0];
-            line.move = move;
-            line.value = 1;
-            line.bound = BOUND_EXACT;
-            line.depth = 1;
-            line.pv[0] = move;
-            line.pv[1] = MOVE_NONE;
-            update_pv(0);
-            return;
-        }
-    }
-
-    // 4-5. Root moves.
+void start_search(const Position& root, int multipv) {
+    prepare_search(root, multipv);
     build_root_list();
 
-    // 6-7.
+    // Fewer lines than wanted when there are fewer moves; a forced or lost
+    // position needs no deep search.
     if (multipv_last >= root_list.count) multipv_last = root_list.count - 1;
     if (root_list.count < 2) {
         search_limits.depth_limited = true;
         search_limits.depth_limit = 4;
     }
 
-    // 8-11. With nothing on the clock the search is the master's first pass
-    // alone. Workers woken for it could not help, only delay the move: the
-    // master must wait until each one has been given a processor and has
-    // seen its stop, which on a busy machine takes many milliseconds.
+    // A new date for the table, then every thread deepens on its own. With
+    // nothing on the clock the search is the master's first pass alone:
+    // workers woken for it could not help, only delay the move, since the
+    // master must wait until each has been given a processor and has seen
+    // its stop, which on a busy machine takes many milliseconds.
     trans_new_search();
     bool no_time =
         search_limits.time_limited && search_limits.time_limit_2 <= 0 && !search_limits.infinite.load();
@@ -267,7 +212,7 @@ void iterative_deepening(int thread) {
     SearchThread& st = search_threads[thread];
     st.aborted = false;
     st.root_moves = root_list;
-    st.board = game_position;
+    st.board = root_position;
     start_thread_timer(thread);
     clear_ordering_tables(thread);
     order_root_moves(thread);
@@ -295,15 +240,15 @@ void order_root_moves(int thread) {
         Move move = list.move[i];
         int value;
         if (move == hash_move)
-            value = 32766;
+            value = ORDER_TRANS_MOVE;
         else if (is_tactical_root_move(move, board))
             value = capture_order_value(move, board);
         else if (move == st.killers[0][0])
-            value = 4;
+            value = ORDER_KILLER_1;
         else if (move == st.killers[0][1])
-            value = 3;
+            value = ORDER_KILLER_2;
         else
-            value = st.history[history_index(move, board)] - 24000;
+            value = st.history[history_index(move, board)] + ORDER_QUIET;
         list.value[i] = int16_t(value);
     }
     sort_root_moves(list);
@@ -327,11 +272,11 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
     Position& board = st.board;
     MoveList& list = st.root_moves;
 
-    // 1. The root node counts; it never polls.
+    // The root node counts; it never polls.
     count_node(st);
     st.poll_countdown--;
 
-    // 2.
+    // The first pass of an iteration forgets the values of the last one.
     if (st.pv_index == 0)
         for (int i = 0; i < list.count; i++) list.value[i] = int16_t(VALUE_NONE);
     int best = VALUE_NONE;
@@ -345,27 +290,23 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
     for (int p = 0; p < list.count; p++) {
         Move move = list.move[p];
 
-        // 3.1 Lines already chosen in earlier passes are not searched again.
+        // Lines already chosen in earlier passes are not searched again.
         bool taken = false;
         for (int k = 0; k < st.pv_index; k++)
             if (st.best_lines[k].pv[0] == move) taken = true;
         if (taken) continue;
 
-        // 3.2-3.3
+        // Where the root stands, for the periodic check and the display.
         st.root_depth = depth;
         st.root_move = move;
         st.root_move_pos = p;
         st.root_move_count = list.count;
         if (is_master(thread) && params.display_currmove) {
             update_thread_time(thread);
-            if (st.elapsed >= 1.0) {
-                char text[8];
-                move_to_text(move, text, sizeof text);
-                print_line("info currmove %s currmovenumber %d", text, p + 1);
-            }
+            if (st.elapsed >= 1.0) report_current_move(move, p + 1);
         }
 
-        // 3.4-3.6 Extensions, then the late-move reduction.
+        // Extensions, then the late-move reduction.
         bool single_reply = in_check && list.count == 1;
         bool child_flag = false;
         int child_depth = new_depth(depth, move, board, single_reply, true, false, child_flag);
@@ -376,7 +317,9 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
             reduced = true;
         }
 
-        // 3.7-3.9
+        // The first move (and every move in short mode) with the whole window,
+        // searched again with an open side when it falls outside; the others
+        // with a null window first, and again when they beat alpha.
         MoveUndo undo;
         make_move(board, move, undo);
         child_pv[0] = 0;
@@ -408,12 +351,12 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
             }
         }
 
-        // 3.10 An abandoned search leaves the best lines as they were.
+        // An abandoned search leaves the best lines as they were.
         unmake_move(board, move, undo);
         if (st.aborted) return best;
         list.value[p] = int16_t(value);
 
-        // 3.11
+        // A new best move of this pass becomes the line at pv_index.
         if (value > best) {
             if (best == VALUE_NONE || value > alpha) {
                 BestLine& line = st.best_lines[st.pv_index];
@@ -421,13 +364,7 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
                 line.value = value;
                 line.bound = value >= beta ? BOUND_LOWER : value <= alpha ? BOUND_UPPER : BOUND_EXACT;
                 line.depth = depth;
-                line.pv[0] = move;
-                int n = 0;
-                while (n < MAX_PV - 2 && child_pv[n]) {
-                    line.pv[n + 1] = child_pv[n];
-                    n++;
-                }
-                line.pv[n + 1] = 0;
+                set_pv(line.pv, move, child_pv);
                 update_pv(thread);
             }
             best = value;
@@ -435,7 +372,8 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
         }
     }
 
-    // 4-6.
+    // Best first for the next pass; the line into the table, and a quiet
+    // best move of this depth into the history.
     sort_root_moves(list);
     if (params.use_trans_table && old_alpha < best && best < beta)
         store_pv_line(st.best_lines[st.pv_index].pv, board);
@@ -445,51 +383,11 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
     return best;
 }
 
-int mate_in_moves(int value) {
-    if (value < -VALUE_MATE_BOUND) return -((value + VALUE_MATE + (value < -VALUE_MATE ? 1 : 0)) >> 1);
-    if (value > VALUE_MATE_BOUND) return (VALUE_MATE + 1 - value) / 2;
-    return 0;
-}
-
-void pv_to_text(const Move* pv, char* text, int size) {
-    int used = 0;
-    text[0] = '\0';
-    for (int i = 0; i < MAX_PV && pv[i] != MOVE_NONE && pv[i] != MOVE_NULL; i++) {
-        // A move is written only when 6 characters of room remain.
-        if (size - used < 6 + (used > 0 ? 1 : 0)) break;
-        if (used > 0) text[used++] = ' ';
-        move_to_text(pv[i], text + used, size - used);
-        used += int(std::strlen(text + used));
-    }
-    text[used] = '\0';
-}
-
 void update_pv(int thread) {
     SearchThread& st = search_threads[thread];
     update_thread_time(thread);
-    std::lock_guard<std::mutex> lock(pv_lock);
     const BestLine& line = st.best_lines[st.pv_index];
-
-    if (is_master(thread) && params.display_best) {
-        PvDisplayLine record;
-        make_display_record(line, record);
-
-        int index = st.pv_index;
-        if (index > 0) {
-            int at = index;
-            for (int k = 0; k < index; k++)
-                if (pv_display[k].value < record.value) {
-                    at = k;
-                    break;
-                }
-            for (int k = index; k > at; k--) pv_display[k] = pv_display[k - 1];
-            index = at;
-        }
-        pv_display[index] = record;
-
-        if (line.depth > 1 || st.pv_index == multipv_last)
-            for (int k = 0; k <= multipv_last; k++) print_pv_record(k, line.bound);
-    }
+    if (is_master(thread) && params.display_best) report_best_line(line, st.pv_index);
 
     if (is_master(thread) && params.use_bad && line.depth > 1) {
         if (line.value <= st.last_value - BAD_MARGIN) {
@@ -535,21 +433,22 @@ void sort_root_moves(MoveList& list) {
 
 void periodic_check(int thread) {
     SearchThread& st = search_threads[thread];
-    // 1. Statistics once a second.
+    // Statistics once a second.
     update_thread_time(thread);
     if (params.display_stats && st.elapsed >= st.last_stats_time + 1.0) {
         st.last_stats_time = st.elapsed;
         print_stats();
     }
 
-    // 2. Commands that arrived meanwhile ("stop", "ponderhit", "isready", ...).
-    if (params.use_event && !st.stop_request.load())
+    // Commands that arrived meanwhile ("stop", "ponderhit", "isready", ...).
+    if (search_command_hook && params.use_event && !st.stop_request.load())
         while (input_available()) {
-            process_command();
+            search_command_hook();
             if (st.stop_request.load()) break;
         }
 
-    // 3-4. Limits.
+    // The depth limit, the hard time limit, and the normal budget unless the
+    // last value fell or the first root move is still being searched.
     const SearchLimits& limits = search_limits;
     if (limits.depth_limited && st.root_depth > limits.depth_limit) st.stop_now = true;
     if (limits.time_limited) {
@@ -559,48 +458,17 @@ void periodic_check(int thread) {
             st.stop_now = true;
     }
 
-    // 5. The master is abandoned only once its first pass is complete.
+    // The master is abandoned only once its first pass is complete.
     if (st.abortable && (st.stop_request.load() || (st.stop_now && !limits.infinite.load())))
         abort_search(thread);
 }
 
-void print_stats() {
-    print_line("info time %.0f nodes %lld nps %.0f", search_threads[0].elapsed * 1000,
-               (long long)total_nodes(), total_nps());
-    print_line("info hashfull %.0f", trans_hashfull());
-}
-
-void print_bestmove() {
-    // The deepest line wins; then the greater value; then the lower thread.
+const BestLine& search_result() {
     int chosen = 0;
     for (int i = 1; i < last_search_threads; i++) {
         const BestLine& a = search_threads[i].best_lines[0];
         const BestLine& b = search_threads[chosen].best_lines[0];
         if (a.depth > b.depth || (a.depth == b.depth && a.value > b.value)) chosen = i;
     }
-    const BestLine& line = search_threads[chosen].best_lines[0];
-    // A GUI records the score and line shown last with the move played. A
-    // worker's line, or the first pass's line under a better later one with
-    // MultiPV, was never shown as the first line: show it now.
-    if (line.move != MOVE_NONE && line.depth > 0 && params.display_best) {
-        PvDisplayLine record;
-        make_display_record(line, record);
-        bool shown = first_shown && shown_first_bound == line.bound && shown_first.depth == record.depth &&
-                     shown_first.value == record.value && std::strcmp(shown_first.text, record.text) == 0;
-        if (!shown) print_pv_line(1, record, line.bound);
-    }
-    print_stats();
-    if (line.move == MOVE_NONE || line.depth == 0) {
-        // No legal move at the root (or no line at all): the protocol's null move.
-        print_line("bestmove 0000");
-        return;
-    }
-    char best[8], ponder[8];
-    move_to_text(Move(line.move), best, sizeof best);
-    if (line.pv[0] == line.move && line.pv[1] != MOVE_NONE && line.pv[1] != MOVE_NULL) {
-        move_to_text(line.pv[1], ponder, sizeof ponder);
-        print_line("bestmove %s ponder %s", best, ponder);
-    } else {
-        print_line("bestmove %s", best);
-    }
+    return search_threads[chosen].best_lines[0];
 }

@@ -1,39 +1,34 @@
 #pragma once
 // The search driver: one "go" turned into a best move. It builds the root
-// list, may answer from the book, runs iterative deepening in every search
-// thread (the master with MultiPV passes, output and the stopping rules),
-// searches the root moves itself and prints every info and bestmove line.
-
-#include <cstdint>
-#include <mutex>
+// list, runs iterative deepening in every search thread (the master with
+// MultiPV passes and the stopping rules) and searches the root moves itself.
+// What it shows on the way goes through search/report.h.
 
 #include "board/movegen.h"
 #include "board/position.h"
+#include "search/thread.h"
 
 constexpr int MAX_DEPTH = 64;
-constexpr int PV_TEXT_SIZE = 512;
-
-// One line as last shown, kept in descending order of value.
-struct PvDisplayLine {
-    int32_t mate;  // moves to mate, signed; 0 when the value is no mate score
-    int32_t depth;
-    int32_t value;
-    double time_ms;
-    uint64_t nodes;
-    char text[PV_TEXT_SIZE];
-};
 
 extern MoveList root_list;
 extern int multipv_last;  // lines wanted minus one
-extern PvDisplayLine pv_display[10];
-extern std::mutex pv_lock;
+
+// Installed by the shell: reads one line of standard input and carries it
+// out ("stop", "ponderhit", "isready", ...). The master's periodic check
+// calls it while input is waiting; while it is null, no input is read.
+extern void (*search_command_hook)();
 
 // Start-up: limits off, every thread's flags, counters and best lines clear.
 void reset_search_state();
 
-// Runs one search from game_position with the limits already set. Returns
-// when every thread has stopped; the result is in the best lines.
-void start_search();
+// Runs one search of root with the limits already set and multipv lines
+// wanted. Returns when every thread has stopped; the result is in the best
+// lines.
+void start_search(const Position& root, int multipv);
+
+// Ends a search at once with move as the master's best line (a book move),
+// shown as a search's first line would be.
+void answer_without_search(const Position& root, Move move, int multipv);
 
 // One thread's search: thread 0 is the master.
 void iterative_deepening(int thread);
@@ -57,14 +52,9 @@ void store_pv_line(const Move* pv, Position& board);
 // Stable insertion sort, descending by value.
 void sort_root_moves(MoveList& list);
 
-// Moves to mate shown for a value; 0 when it is no mate score.
-int mate_in_moves(int value);
-
-// Text of a principal variation, whole moves only, within size characters.
-void pv_to_text(const Move* pv, char* text, int size);
-
-void print_stats();
-void print_bestmove();
-
 // Thread count of the last search started (statistics, best-move choice).
 int searched_thread_count();
+
+// The search's answer: of the threads of the last search, the first line of
+// the deepest one; then of the greater value; then of the lower thread.
+const BestLine& search_result();

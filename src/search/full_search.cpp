@@ -6,26 +6,15 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/see.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "search/draw.h"
-#include "search/see.h"
 #include "search/sort.h"
 #include "search/thread.h"
 #include "search/trans.h"
 
 namespace {
-
-// Copies move followed by the child's line into pv, within MAX_PV.
-inline void set_pv(Move* pv, Move move, const Move* child) {
-    pv[0] = move;
-    int i = 0;
-    while (child[i] && i < MAX_PV - 2) {
-        pv[i + 1] = child[i];
-        i++;
-    }
-    pv[i + 1] = 0;
-}
 
 // Whether a slider on `from` reaches `target` with `vacated` counted empty.
 bool line_is_clear(const Position& board, int from, int target, int vacated) {
@@ -165,16 +154,17 @@ int verification_search(Position& board, int alpha, int beta, int depth, int hei
 // window to the mates still possible at this height; true when it closes,
 // and alpha then holds the node's value.
 bool mate_distance_prune(const Position& board, int height, int& alpha, int& beta) {
-    if (alpha < height - 29998) {
+    // Not mated here, the side to move is mated two plies on at the soonest.
+    if (alpha < mated_in(height + 2)) {
         if (is_mate(board)) {
-            if (height - VALUE_MATE > alpha) alpha = height - VALUE_MATE;
+            if (mated_in(height) > alpha) alpha = mated_in(height);
         } else {
-            alpha = height - 29998;
+            alpha = mated_in(height + 2);
         }
         if (alpha >= beta) return true;
     }
-    if (29999 - height < beta) {
-        beta = 29999 - height;
+    if (mate_in(height + 1) < beta) {
+        beta = mate_in(height + 1);
         if (alpha >= beta) {
             alpha = beta;
             return true;
@@ -199,23 +189,16 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
     if (draw_by_rule(board)) return 0;
 
     // 4. Bitbases.
-    bool recognizer_allowed = true;
-    if (bitbases_loaded && board.man_count <= 5) {
-        const int t = 2 * st.depth / 3;
-        if (board.man_count == 5 && height > t) {
-            recognizer_allowed = false;
-        } else if (height >= t || board.last_capture_square != 0 || (board.last_moved_piece & PAWN_BITS)) {
-            int value;
-            if (bitbase_probe(board, value)) {
-                if (value != 0 && is_mate(board))
-                    return value < 0 ? height - VALUE_MATE : VALUE_MATE - height;
-                return value_from_trans(value, height);
-            }
+    if (bitbase_probe_wanted(board, st.depth, height)) {
+        int value;
+        if (bitbase_probe(board, value)) {
+            if (value != 0 && is_mate(board)) return value < 0 ? height - VALUE_MATE : VALUE_MATE - height;
+            return value_from_trans(value, height);
         }
     }
 
     // 5. Recognised draws.
-    if (recognizer_allowed && board.man_count <= 4 && recognize_draw(board, thread)) return 0;
+    if (board.man_count <= 4 && recognize_draw(board, thread)) return 0;
 
     // 6. Mate-distance pruning.
     if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;
@@ -350,6 +333,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             if (params.use_futility_pruning && reducible && node_type != NODE_PV && depth <= 3 && !tactical &&
                 !(gives_check >= 0 ? gives_check : move_gives_check(move, board))) {
                 if (!futility_known) {
+                    // The inverted window takes the lazy value whenever it may.
                     futility = evaluate(board, 32768, -32768, thread) + (depth == 1 ? 50 : 50 * depth + 200);
                     futility_known = true;
                 }

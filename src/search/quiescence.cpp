@@ -3,26 +3,16 @@
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
+#include "board/see.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
 #include "search/draw.h"
 #include "search/full_search.h"
-#include "search/see.h"
 #include "search/sort.h"
 #include "search/thread.h"
 #include "search/trans.h"
 
 namespace {
-
-inline void set_pv(Move* pv, Move move, const Move* child) {
-    pv[0] = move;
-    int i = 0;
-    while (child[i] && i < MAX_PV - 2) {
-        pv[i + 1] = child[i];
-        i++;
-    }
-    pv[i + 1] = 0;
-}
 
 // Builds the list of a quiescence stage. Kept out of line so that its
 // scratch list does not sit in every quiescence frame.
@@ -38,7 +28,7 @@ void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& ch
                 const Move move = list.move[i];
                 const bool tactical =
                     is_promotion(move) || is_en_passant(move) || board.square[move_to(move)] != EMPTY;
-                list.value[i] = int16_t(tactical ? mvv_lva(move, board) : -24000);
+                list.value[i] = int16_t(tactical ? mvv_lva(move, board) : ORDER_QUIET);
             }
             sort_list(list);
             break;
@@ -115,7 +105,7 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
     if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;
     const int entry_alpha = alpha;
 
-    // 5, 6.
+    // 5, 6. Checks, and the height cap.
     CheckInfo checks;
     compute_check_info(checks, board);
     const bool in_check = checks.checker_count > 0;
@@ -138,7 +128,8 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
         if (params.use_delta_pruning) delta_base = v + 50;
     }
 
-    // 9. The sequence.
+    // 9. The stages: evasions in check; captures and quiet checks near the
+    //    horizon (one ply further in a PV node); captures only beyond.
     int index;
     if (in_check)
         index = SEQUENCE_QS_EVASION;

@@ -1,7 +1,7 @@
 #include "search/sort.h"
 
 #include "board/make_move.h"
-#include "search/see.h"
+#include "board/see.h"
 #include "search/thread.h"
 
 const int stage_sequence[15] = {STAGE_EVASION,    STAGE_END,        STAGE_TRANS,       STAGE_GOOD_CAPTURE,
@@ -74,12 +74,6 @@ inline bool legal_here(SortState& sort, Move move) {
 
 }  // namespace
 
-bool trans_move_is_pseudo_legal(Move move, const Position& board) {
-    if (move == MOVE_NONE || move == MOVE_NULL) return false;
-    if (move & MOVE_KIND_MASK) return in_legal_moves(move, board);
-    return normal_move_playable(move, board, true);
-}
-
 int history_index(Move move, const Position& board) {
     return kind12[board.square[move_from(move)]] * 64 + (move & 63);
 }
@@ -103,28 +97,31 @@ int mvv_lva(Move move, const Position& board) {
 }
 
 int capture_order_value(Move move, const Position& board) {
-    if (is_en_passant(move)) return 4005;
     const int b = mvv_lva(move, board);
+    // En passant, a queen promotion that captures and a capture of a man
+    // worth at least the mover cannot lose material; under-promotions go
+    // last; only the rest needs the exchange evaluator.
+    if (is_en_passant(move)) return b + ORDER_GOOD_CAPTURE;
     const bool capture = board.square[move_to(move)] != EMPTY;
     if (is_promotion(move)) {
-        if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN) return b - 28000;
-        if (capture) return b + 4000;
+        if ((move & PROMOTE_QUEEN) != PROMOTE_QUEEN) return b + ORDER_BAD_CAPTURE;
+        if (capture) return b + ORDER_GOOD_CAPTURE;
     } else if (piece_value[board.square[move_to(move)]] >= piece_value[board.square[move_from(move)]]) {
-        return b + 4000;
+        return b + ORDER_GOOD_CAPTURE;
     }
-    return see_at_least(move, board, 0) ? b + 4000 : b - 28000;
+    return see_at_least(move, board, 0) ? b + ORDER_GOOD_CAPTURE : b + ORDER_BAD_CAPTURE;
 }
 
 int move_order_value(Move move, const Position& board, int trans_move, int height, int thread) {
-    if (move == trans_move) return 32766;
+    if (move == trans_move) return ORDER_TRANS_MOVE;
     if (is_promotion(move) || is_en_passant(move) || board.square[move_to(move)] != EMPTY)
         return capture_order_value(move, board);
     const SearchThread& st = search_threads[thread];
     if (height >= 0 && height < MAX_HEIGHT) {
-        if (move == st.killers[height][0]) return 4;
-        if (move == st.killers[height][1]) return 3;
+        if (move == st.killers[height][0]) return ORDER_KILLER_1;
+        if (move == st.killers[height][1]) return ORDER_KILLER_2;
     }
-    return st.history[history_index(move, board)] - 24000;
+    return st.history[history_index(move, board)] + ORDER_QUIET;
 }
 
 void sort_list(MoveList& list) {
@@ -181,6 +178,9 @@ Move next_move(SortState& sort, int thread) {
                 case STAGE_EVASION:
                     return move;
                 case STAGE_TRANS:
+                    // The table's move may belong to another position (a
+                    // shared key slot, another thread's write): it is tested
+                    // as a move of this one before it is played.
                     if (move & MOVE_KIND_MASK) {
                         if (in_legal_moves(move, board)) return move;
                     } else if (normal_move_playable(move, board, true) && is_legal(board, move)) {
@@ -202,6 +202,8 @@ Move next_move(SortState& sort, int thread) {
                                    piece_value[board.square[move_from(move)]] ||
                                see_at_least(move, board, 0);
                     }
+                    // A capture that loses material waits until after the
+                    // quiet moves.
                     if (!good) {
                         if (sort.bad_list.count < MAX_MOVES) sort.bad_list.move[sort.bad_list.count++] = move;
                         break;
@@ -210,12 +212,15 @@ Move next_move(SortState& sort, int thread) {
                     break;
                 }
                 case STAGE_KILLER:
+                    // Killers come from other nodes at this height.
                     if (move == sort.trans_move) break;
                     if (killer_is_playable(move, board)) return move;
                     break;
                 case STAGE_QUIET: {
                     if (move == sort.trans_move || move == sort.killer1 || move == sort.killer2) break;
                     if (!legal_here(sort, move)) break;
+                    // How often this move cut off when it was tried: history
+                    // pruning reads it.
                     const SearchThread& st = search_threads[thread];
                     const int index = history_index(move, board);
                     sort.hist_rate = st.history_hits[index] * HIST_RATE_ONE / st.history_total[index];
@@ -258,7 +263,8 @@ Move next_move(SortState& sort, int thread) {
                 gen_castling(sort.list, board);
                 const SearchThread& st = search_threads[thread];
                 for (int i = 0; i < sort.list.count; i++)
-                    sort.list.value[i] = int16_t(st.history[history_index(sort.list.move[i], board)] - 24000);
+                    sort.list.value[i] =
+                        int16_t(st.history[history_index(sort.list.move[i], board)] + ORDER_QUIET);
                 sort_list(sort.list);
                 break;
             }
@@ -273,6 +279,9 @@ Move next_move(SortState& sort, int thread) {
     }
 }
 
+// Deeper cut-offs weigh more (depth squared). When a value reaches the
+// scale, the whole table is halved, so that old successes fade and the
+// values keep fitting the ordering's 16 bits.
 void history_good(Move move, const Position& board, int depth, int height, int thread) {
     SearchThread& st = search_threads[thread];
     if (height >= 0 && height < MAX_HEIGHT && st.killers[height][0] != move) {
@@ -289,6 +298,9 @@ void history_good(Move move, const Position& board, int depth, int height, int t
     }
 }
 
+// Every quiet move tried before the cut-off counts as tried, the one that
+// cut off as tried and successful; both counts halve together near the
+// scale, so the rate stays and recent results weigh more.
 void history_stats_update(Move best, const Move* played, int played_count, const Position& board,
                           int thread) {
     SearchThread& st = search_threads[thread];

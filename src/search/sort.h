@@ -29,6 +29,17 @@ extern const int stage_sequence[15];
 
 constexpr int HIST_RATE_ONE = 16384;  // success rate 100 %
 
+// One-shot ordering values, in 16 bits and in this order: the table's move,
+// captures that do not lose (by mvv_lva), the two killers, quiet moves by
+// their history (below HIST_RATE_ONE, so they stay under the killers),
+// losing captures and under-promotions last.
+constexpr int ORDER_TRANS_MOVE = 32766;
+constexpr int ORDER_GOOD_CAPTURE = 4000;  // plus mvv_lva
+constexpr int ORDER_KILLER_1 = 4;
+constexpr int ORDER_KILLER_2 = 3;
+constexpr int ORDER_QUIET = -24000;        // plus the history value
+constexpr int ORDER_BAD_CAPTURE = -28000;  // plus mvv_lva
+
 struct SortState {
     int depth;
     int height;
@@ -72,6 +83,3 @@ Move next_move(SortState& sort, int thread);
 void history_good(Move move, const Position& board, int depth, int height, int thread);
 // played[0 .. played_count-1] are the moves tried before best.
 void history_stats_update(Move best, const Move* played, int played_count, const Position& board, int thread);
-
-// The move passes the pseudo-legality test of the transposition-move stage.
-bool trans_move_is_pseudo_legal(Move move, const Position& board);

@@ -28,6 +28,18 @@ constexpr int MAX_HEIGHT = 256;
 constexpr int POLL_INTERVAL = 10000;
 constexpr int HISTORY_SIZE = 768;  // kind12 * 64 + sq64
 
+// Writes move followed by the child's line into pv, 0-terminated, within
+// MAX_PV moves.
+inline void set_pv(Move* pv, Move move, const Move* child) {
+    pv[0] = move;
+    int i = 0;
+    while (child[i] && i < MAX_PV - 2) {
+        pv[i + 1] = child[i];
+        i++;
+    }
+    pv[i + 1] = 0;
+}
+
 struct BestLine {
     int32_t move;
     int32_t value;

@@ -8,10 +8,9 @@
 #include "platform/platform.h"
 #include "search/driver.h"
 #include "search/thread.h"
-#include "shell/options.h"
-#include "shell/uci.h"
 
 int thread_count = 1;
+std::atomic<bool> quit_requested{false};
 
 namespace {
 
@@ -49,8 +48,8 @@ void worker_main(int i) {
 
 }  // namespace
 
-void set_thread_count() {
-    int n = option_int_in_range("Max Threads");
+void set_thread_count(int wanted) {
+    int n = wanted;
     int processors = processor_count();
     if (n > processors) n = processors;
     if (n > MAX_SEARCH_THREADS) n = MAX_SEARCH_THREADS;
@@ -75,8 +74,6 @@ void create_workers() {
     creation_done = true;
     if (thread_count > created + 1) thread_count = created + 1;
 }
-
-int workers_created() { return created; }
 
 void wake_workers() {
     // Quit wakes every created worker, a search only those taking part.

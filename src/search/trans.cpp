@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/console.h"
 #include "platform/platform.h"
-#include "shell/console.h"
-#include "shell/options.h"
 
 static_assert(sizeof(TransEntry) == 16, "a slot is 16 bytes");
 
@@ -51,16 +50,6 @@ TransEntry fallback_entries[CLUSTER + 3];
 
 }  // namespace
 
-int64_t trans_requested_megabytes() {
-    if (option_bool("Dynamic Hash")) {
-        int64_t bytes = int64_t(option_int_in_range("Nodes Per Second")) *
-                        int64_t(option_int_in_range("Seconds Per Move"));
-        if (bytes < 0) bytes = -bytes;
-        return bytes / 32768;
-    }
-    return option_int_in_range("Hash");
-}
-
 uint64_t trans_slots_for(int64_t megabytes) {
     uint64_t wanted = uint64_t(megabytes);
     if (wanted < 8) wanted = 8;
@@ -70,7 +59,7 @@ uint64_t trans_slots_for(int64_t megabytes) {
     return bytes / 16;
 }
 
-void trans_allocate(int64_t megabytes) {
+void trans_resize(int64_t megabytes) {
     std::free(trans_table.allocation);
     trans_table.allocation = nullptr;
     trans_table.entries = nullptr;
@@ -105,8 +94,6 @@ void trans_allocate(int64_t megabytes) {
     // system would have to supply the pages one fault at a time.
     trans_clear();
 }
-
-void trans_resize() { trans_allocate(trans_requested_megabytes()); }
 
 void trans_clear() {
     reset_dates();

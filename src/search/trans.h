@@ -10,13 +10,7 @@
 #include <cstdint>
 
 #include "board/move.h"
-
-// Value scale (centipawns, side to move's view).
-constexpr int VALUE_MATE = 30000;
-constexpr int VALUE_MATE_BOUND = 29744;  // beyond: mate scores
-constexpr int VALUE_WIN_BOUND = 3000;    // between this and the mate bound: distance-adjusted wins
-constexpr int VALUE_NONE = -32767;       // no value found yet
-constexpr int VALUE_INFINITE = 30000;    // window bound
+#include "board/value.h"
 
 constexpr int DEPTH_MOVE_ONLY = -127;
 constexpr int DEPTH_EMPTY = -128;
@@ -57,9 +51,6 @@ struct TransData {
     int value;
 };
 
-// Megabytes wanted from the options "Dynamic Hash", "Nodes Per Second",
-// "Seconds Per Move" and "Hash", before clamping.
-int64_t trans_requested_megabytes();
 // Slots (a power of two, before the 3 extra) of the table for a request:
 // clamped to 8..1024 MB comparing as unsigned, then rounded down to a
 // power of two.
@@ -67,9 +58,7 @@ uint64_t trans_slots_for(int64_t megabytes);
 // Clamps to 8..1024 (as unsigned), allocates the largest power-of-two table
 // not above it (halving while the allocation fails), prints "hash: %d MB"
 // and clears it, so that every page of it is in place before a search.
-void trans_allocate(int64_t megabytes);
-// trans_allocate(trans_requested_megabytes()).
-void trans_resize();
+void trans_resize(int64_t megabytes);
 void trans_clear();
 void trans_new_search();
 

@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "board/move.h"
+#include "book/book.h"
 #include "params/reader.h"
+#include "platform/console.h"
 #include "search/driver.h"
+#include "search/report.h"
 #include "search/thread.h"
 #include "search/threads.h"
-#include "shell/console.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
 #include "shell/uci.h"
@@ -108,9 +110,9 @@ void init_go_settings() {
     apply_search_time_option();
 }
 
-void apply_ponder_option() { go_ponder = option_bool("Ponder"); }
-void apply_search_depth_option() { go_search_depth = option_int_in_range("Search Depth"); }
-void apply_search_time_option() { go_search_time = option_int_in_range("Search Time"); }
+void apply_ponder_option() { go_ponder = option_bool(OPTION_PONDER); }
+void apply_search_depth_option() { go_search_depth = option_int(OPTION_SEARCH_DEPTH); }
+void apply_search_time_option() { go_search_time = option_int(OPTION_SEARCH_TIME); }
 
 void parse_go(const char* line, const Position& pos, GoCommand& go) {
     go.wtime = go.btime = go.winc = go.binc = -1;
@@ -261,7 +263,13 @@ void handle_go(const char* line) {
     bestmove_owed = false;
     hold_bestmove = limits.infinite;
 
-    start_search();
+    // A book move ends the search at once (never while pondering).
+    const int multipv = option_int(OPTION_MULTIPV);
+    const Move book = option_bool(OPTION_OWN_BOOK) && !limits.infinite ? book_move(game_position) : MOVE_NONE;
+    if (book != MOVE_NONE)
+        answer_without_search(game_position, book, multipv);
+    else
+        start_search(game_position, multipv);
 
     for (int i = 0; i < searched_thread_count(); i++) update_thread_time(i);
 

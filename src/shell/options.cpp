@@ -4,11 +4,12 @@
 
 #include "bitbase/bitbase.h"
 #include "book/book.h"
+#include "platform/console.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/console.h"
 #include "shell/go.h"
 
+// In OptionId order.
 UciOption options[OPTION_COUNT] = {
     {"Bitbases", true, "true", "check", "", {}},
     {"Bitbase Path", true, "c:/egbb/", "string", "", {}},
@@ -68,30 +69,40 @@ int clamp_to_range(const UciOption& option, int value) {
     return value < min ? min : value > max ? max : value;
 }
 
-// Side effects of a setoption, by option name. Each subsystem that reacts to
-// an option adds its row here; all matching rows run, in this order.
-void apply_log() { log_enabled = option_bool("Log"); }
+// Side effects of a setoption, by option. Each subsystem that reacts to an
+// option has its row here; all matching rows run, in this order.
+void apply_bitbase_options() {
+    bitbases_retry(option_bool(OPTION_BITBASES), option_text(OPTION_BITBASE_PATH),
+                   option_int(OPTION_BITBASE_CACHE));
+}
+void apply_book_options() { book_open(option_bool(OPTION_OWN_BOOK), option_text(OPTION_BOOK_PATH)); }
+void apply_log() { log_enabled = option_bool(OPTION_LOG); }
+void apply_thread_options() { set_thread_count(option_int(OPTION_MAX_THREADS)); }
+void apply_hash_options() { trans_resize(requested_hash_megabytes()); }
 
 struct SideEffect {
-    const char* names[4];
+    OptionId ids[4];
+    int count;
     void (*apply)();
 };
 
 const SideEffect SIDE_EFFECTS[] = {
-    {{"Bitbases", "Bitbase Path", "Bitbase Cache"}, bitbases_retry},
-    {{"OwnBook", "Book Path"}, book_open},
-    {{"Log"}, apply_log},
-    {{"Ponder"}, apply_ponder_option},
-    {{"Search Depth"}, apply_search_depth_option},
-    {{"Max Threads"}, set_thread_count},
-    {{"Search Time"}, apply_search_time_option},
-    {{"Dynamic Hash", "Nodes Per Second", "Seconds Per Move", "Hash"}, trans_resize},
+    {{OPTION_BITBASES, OPTION_BITBASE_PATH, OPTION_BITBASE_CACHE}, 3, apply_bitbase_options},
+    {{OPTION_OWN_BOOK, OPTION_BOOK_PATH}, 2, apply_book_options},
+    {{OPTION_LOG}, 1, apply_log},
+    {{OPTION_PONDER}, 1, apply_ponder_option},
+    {{OPTION_SEARCH_DEPTH}, 1, apply_search_depth_option},
+    {{OPTION_MAX_THREADS}, 1, apply_thread_options},
+    {{OPTION_SEARCH_TIME}, 1, apply_search_time_option},
+    {{OPTION_DYNAMIC_HASH, OPTION_NODES_PER_SECOND, OPTION_SECONDS_PER_MOVE, OPTION_HASH},
+     4,
+     apply_hash_options},
 };
 
-void apply_side_effects(const char* name) {
+void apply_side_effects(OptionId id) {
     for (const SideEffect& effect : SIDE_EFFECTS)
-        for (const char* effect_name : effect.names)
-            if (effect_name && same_text_any_case(name, effect_name)) {
+        for (int i = 0; i < effect.count; i++)
+            if (effect.ids[i] == id) {
                 effect.apply();
                 break;
             }
@@ -112,32 +123,39 @@ UciOption* find_option(const char* name) {
 bool set_option(const char* name, const char* value) {
     UciOption* option = find_option(name);
     if (!option) return false;
-    if (!is_spin(*option)) {
-        option->value = value;
-        return true;
-    }
-    // A spin holds a number within the range it announces, so every reader
-    // and the "uci" reply see the value in force; other text changes nothing.
-    if (is_number(value)) option->value = std::to_string(clamp_to_range(*option, parse_int(value)));
+    set_option(OptionId(option - options), value);
     return true;
 }
 
-bool option_bool(const char* name) {
-    const char* value = option_text(name);
+void set_option(OptionId id, const char* value) {
+    UciOption& option = options[id];
+    if (!is_spin(option)) {
+        option.value = value;
+        return;
+    }
+    // A spin holds a number within the range it announces, so every reader
+    // and the "uci" reply see the value in force; other text changes nothing.
+    if (is_number(value)) option.value = std::to_string(clamp_to_range(option, parse_int(value)));
+}
+
+bool option_bool(OptionId id) {
+    const char* value = option_text(id);
     return same_text_any_case(value, "true") || same_text_any_case(value, "yes") ||
            same_text_any_case(value, "1");
 }
 
-int option_int(const char* name) { return parse_int(option_text(name)); }
+int option_int(OptionId id) { return clamp_to_range(options[id], parse_int(option_text(id))); }
 
-int option_int_in_range(const char* name) {
-    const UciOption* option = find_option(name);
-    return option ? clamp_to_range(*option, option_int(name)) : 0;
-}
+const char* option_text(OptionId id) { return options[id].value.c_str(); }
 
-const char* option_text(const char* name) {
-    const UciOption* option = find_option(name);
-    return option ? option->value.c_str() : "";
+int64_t requested_hash_megabytes() {
+    if (option_bool(OPTION_DYNAMIC_HASH)) {
+        int64_t bytes =
+            int64_t(option_int(OPTION_NODES_PER_SECOND)) * int64_t(option_int(OPTION_SECONDS_PER_MOVE));
+        if (bytes < 0) bytes = -bytes;
+        return bytes / 32768;
+    }
+    return option_int(OPTION_HASH);
 }
 
 void announce_options() {
@@ -161,9 +179,11 @@ void handle_setoption(const char* line) {
     if (name_end < name_begin) name_end = name_begin;
     std::string name(name_begin, size_t(name_end - name_begin));
     const char* value = value_at + 6;
-    // A spin value that is not a number keeps the old one: nothing to redo.
     const UciOption* option = find_option(name.c_str());
-    if (option && is_spin(*option) && !is_number(value)) return;
-    set_option(name.c_str(), value);
-    apply_side_effects(name.c_str());
+    if (!option) return;
+    // A spin value that is not a number keeps the old one: nothing to redo.
+    if (is_spin(*option) && !is_number(value)) return;
+    const OptionId id = OptionId(option - options);
+    set_option(id, value);
+    apply_side_effects(id);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The UCI option table. Every row keeps its current value as text; users
-// read it through option_bool / option_int / option_text when they need it.
+// The UCI option table. Every row keeps its current value as text. The shell
+// reads the values through option_bool / option_int / option_text and hands
+// them to the subsystems; nothing below the shell reads an option.
 
+#include <cstdint>
 #include <string>
 
 struct UciOption {
@@ -13,8 +15,27 @@ struct UciOption {
     std::string value;          // current value, stored as the GUI sent it
 };
 
-constexpr int OPTION_COUNT = 16;
-extern UciOption options[OPTION_COUNT];  // in the order of the "uci" reply
+// Rows of the table, in the order of the "uci" reply.
+enum OptionId {
+    OPTION_BITBASES,
+    OPTION_BITBASE_PATH,
+    OPTION_BITBASE_CACHE,
+    OPTION_OWN_BOOK,
+    OPTION_BOOK_PATH,
+    OPTION_DYNAMIC_HASH,
+    OPTION_NODES_PER_SECOND,
+    OPTION_SECONDS_PER_MOVE,
+    OPTION_HASH,
+    OPTION_LOG,
+    OPTION_MAX_THREADS,
+    OPTION_MULTIPV,
+    OPTION_PONDER,
+    OPTION_SEARCH_TIME,
+    OPTION_SEARCH_DEPTH,
+    OPTION_MORE_INFO,
+    OPTION_COUNT
+};
+extern UciOption options[OPTION_COUNT];
 
 // Every row's value becomes its default.
 void init_options();
@@ -25,16 +46,20 @@ UciOption* find_option(const char* name);
 // A spin row stores only a number, held to its announced "min .. max" and
 // written in plain decimal; any other text leaves its value as it was.
 bool set_option(const char* name, const char* value);
+void set_option(OptionId id, const char* value);
 
 // "true", "yes" or "1" in any case is true; everything else is false.
-bool option_bool(const char* name);
-// Leading decimal integer of the value, 0 when there is none.
-int option_int(const char* name);
-// option_int held to the row's announced "min .. max"; every spin is read
-// through it (0 for an unknown name).
-int option_int_in_range(const char* name);
-// The current value itself ("" for an unknown name).
-const char* option_text(const char* name);
+bool option_bool(OptionId id);
+// Leading decimal integer of the value, 0 when there is none, held to a
+// spin's announced "min .. max".
+int option_int(OptionId id);
+// The current value itself.
+const char* option_text(OptionId id);
+
+// Megabytes of transposition table the options ask for, before the table
+// clamps them: "Nodes Per Second" times "Seconds Per Move" in 32 KB units
+// under "Dynamic Hash", else "Hash".
+int64_t requested_hash_megabytes();
 
 // The option lines of the "uci" reply, one per announced row.
 void announce_options();

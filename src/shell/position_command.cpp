@@ -4,7 +4,7 @@
 
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "shell/console.h"
+#include "platform/console.h"
 #include "shell/uci.h"
 
 Position game_position;

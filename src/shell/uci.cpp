@@ -5,27 +5,35 @@
 #include <cstring>
 
 #include "params/writers.h"
+#include "platform/console.h"
 #include "search/driver.h"
+#include "search/report.h"
 #include "search/thread.h"
 #include "search/threads.h"
 #include "search/trans.h"
-#include "shell/console.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
 
+#ifdef VORMASK_COVERAGE
+extern "C" void __gcov_dump();
+#endif
+
 bool searching = false;
 bool hold_bestmove = false;
 bool bestmove_owed = false;
-std::atomic<bool> quit_requested{false};
 
 namespace {
 
 // Nothing is torn down: worker threads may still sleep on their locks, so
 // running the static destructors could only do harm. Output is unbuffered
-// and the log is closed after every line, so nothing is lost.
+// and the log is closed after every line, so nothing is lost. Only the
+// coverage counts, which exit would write, are written by hand.
 [[noreturn]] void end_process() {
     std::fflush(stdout);
+#ifdef VORMASK_COVERAGE
+    __gcov_dump();
+#endif
     std::_Exit(0);
 }
 

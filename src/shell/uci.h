@@ -3,15 +3,10 @@
 // against the command table. It runs in the main thread only, at the top
 // level and again from the master's periodic check during a search.
 
-#include <atomic>
-
 // Command state, written by the main thread only.
 extern bool searching;      // a "go" is being carried out
 extern bool hold_bestmove;  // the search was "infinite" or "ponder" and no "stop"/"ponderhit" came yet
 extern bool bestmove_owed;  // the search ended while held: its bestmove line is still to print
-
-// Set only by "quit"; the workers read it when they wake.
-extern std::atomic<bool> quit_requested;
 
 // Lines are read in pieces of at most this many characters.
 constexpr int MAX_LINE_LENGTH = 65535;

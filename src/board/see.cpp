@@ -1,4 +1,4 @@
-#include "search/see.h"
+#include "board/see.h"
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
@@ -147,13 +147,12 @@ int exchange_on(Move move, const Position& board, int threshold) {
                bishop_attack_bits(square_to_sq64[to], board_men),
                rook_attack_bits(square_to_sq64[to], board_men)};
 
-    // Step 2
+    // The mover leaves its square, and a pawn taken en passant its own: the
+    // lines behind them open.
     xray(x, from);
-
-    // Step 3
     if (en_passant) xray(x, to - (us == 0 ? 16 : -16));
 
-    // Steps 4 to 6; with nothing of the other side to join, the gain stands.
+    // Nothing of the other side can join: the gain stands.
     const Bitboard theirs = piece_attackers(x, them);
     const int their_pawn = them == 0 ? 5 : 10, their_push = them == 0 ? 16 : -16;
     const bool their_pawns =
@@ -199,7 +198,8 @@ int exchange_on(Move move, const Position& board, int threshold) {
     collect(x, us, piece_attackers(x, us));
     remove_attacker(x.list[us], from);
 
-    // Step 7
+    // The first recapture, then the rest of the exchange, in which each side
+    // may stop when going on would lose.
     const int a = take_least_valuable(x, them);
     int value;
     if (v == KING_VALUE) {

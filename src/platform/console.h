@@ -1,6 +1,7 @@
 #pragma once
-// Console output, the log copy, and number reading from GUI text.
-// The input test and the two clocks live in the platform layer.
+// Console output, the log copy, and number reading from GUI text. Below
+// every subsystem, so that the table's "hash" line and the bitbase binding's
+// info lines need no way up to the shell; the input test is in platform.h.
 
 #include <cstdint>
 

@@ -1,0 +1,52 @@
+#pragma once
+// The evaluation's per-thread caches (pawn structure, material, whole
+// evaluations): one power-of-two array of entries each, indexed by the low
+// bits of a key. How an entry recognises its key is the entry's business.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+// Caches exist for every possible search thread, indexed by thread number:
+// "Max Threads" can raise the count after start-up, and the caches are
+// only reallocated by eval_init.
+constexpr int EVAL_THREADS = 16;
+
+// Most slots of one thread's pawn or material table (16 MiB of entries):
+// a larger size from the parameter file is held to this.
+constexpr uint32_t EVAL_TABLE_MAX_SIZE = uint32_t(1) << 20;
+// Slots of a pawn or material table for a size from the parameter file: the
+// largest power of two not above it, at least 1 and at most the cap.
+inline uint32_t eval_table_slots(int n) {
+    if (n < 1) return 1;
+    if (static_cast<uint32_t>(n) > EVAL_TABLE_MAX_SIZE) return EVAL_TABLE_MAX_SIZE;
+    uint32_t size = 1;
+    while (size <= static_cast<uint32_t>(n) / 2) size <<= 1;
+    return size;
+}
+
+template <typename Entry>
+struct HashCache {
+    Entry* entries = nullptr;  // null: nothing is cached, every probe computes afresh
+    uint32_t size = 0;
+    uint32_t mask = 0;
+
+    // Gives the old entries back and takes `slots` (a power of two) zeroed
+    // ones. With 0 slots, or when the allocation fails, the cache holds none.
+    void resize(uint32_t slots) {
+        std::free(entries);
+        entries = nullptr;
+        size = mask = 0;
+        if (slots == 0) return;
+        entries = static_cast<Entry*>(std::calloc(slots, sizeof(Entry)));
+        if (!entries) return;
+        size = slots;
+        mask = slots - 1;
+    }
+
+    void clear() {
+        if (entries) std::memset(static_cast<void*>(entries), 0, size_t(size) * sizeof(Entry));
+    }
+
+    // Only while entries is set.
+    Entry& slot(uint64_t key) const { return entries[uint32_t(key) & mask]; }
+};

@@ -321,3 +321,14 @@ void eval_caches_init() {
     material_table_init();
     eval_cache_init();
 }
+
+void eval_params_changed() {
+    pawn_init();
+    pst_init();
+    mobility_init();
+    for (PawnTable& table : pawn_tables)
+        if (table.entries) std::memset(table.entries, 0, table.size * sizeof(PawnEntry));
+    for (MaterialTable& table : material_tables)
+        if (table.entries) std::memset(table.entries, 0, table.size * sizeof(MaterialEntry));
+    eval_cache_clear();
+}

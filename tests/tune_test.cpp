@@ -320,4 +320,34 @@ TEST_F(TuneFiles, TuneWritesAFileTheEngineReadsBackUnchanged) {
     EXPECT_EQ(engine_rewrite(tuned), tuned);
 }
 
+// The file shipped in the repository: the engine reads it back unchanged,
+// only evaluation keys differ from the defaults, and each within its bounds.
+TEST(TunedFile, ReadsBackUnchangedAndStaysInBounds) {
+    const std::string tuned = read_text(VORMASK_TUNED_FILE);
+    ASSERT_FALSE(tuned.empty());
+    EXPECT_EQ(engine_rewrite(tuned), tuned);
+
+    std::vector<TuneKey> keys;
+    std::string error;
+    ASSERT_TRUE(select_tune_keys("", keys, error));
+    std::istringstream in(tuned), defaults(read_text(VORMASK_TEST_DATA "/vormask_default.cfg"));
+    std::string line, default_line;
+    int changed = 0;
+    while (std::getline(in, line) && std::getline(defaults, default_line)) {
+        if (line == default_line) continue;
+        changed++;
+        std::istringstream words(line);
+        std::string key;
+        int value = 0;
+        words >> key >> value;
+        const TuneKey* found = nullptr;
+        for (const TuneKey& k : keys)
+            if (key == param_keys[k.index].key) found = &k;
+        ASSERT_NE(found, nullptr) << line;
+        EXPECT_GE(value, found->lo) << line;
+        EXPECT_LE(value, found->hi) << line;
+    }
+    EXPECT_GT(changed, 0);
+}
+
 }  // namespace

@@ -110,6 +110,7 @@ void init_engine(const SelfplayOptions& o) {
     set_option("OwnBook", "false");
     set_option("Bitbases", "false");
     set_option("Max Threads", "1");
+    set_option("Dynamic Hash", "false");
     set_option("Hash", "16");
     trans_resize();
     set_thread_count();

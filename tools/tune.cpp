@@ -27,7 +27,7 @@ struct TuneOptions {
     std::string start;
     int threads = 0;
     int iterations = 100;
-    int patience = 2;
+    int patience = 5;
     bool quiescence = false;
     bool filter = true;
     bool list = false;

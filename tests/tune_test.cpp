@@ -320,6 +320,36 @@ TEST_F(TuneFiles, TuneWritesAFileTheEngineReadsBackUnchanged) {
     EXPECT_EQ(engine_rewrite(tuned), tuned);
 }
 
+// Two short games in two copies of the program: both files are joined, every
+// position line reads back, and each position is quiet and mid-game.
+TEST_F(TuneFiles, SelfplayWritesQuietLabelledPositionsAndPgn) {
+    const std::string command =
+        "cd " + dir_ + " && " + VORMASK_TOOLS_PATH +
+        " selfplay data.txt --games 2 --depth 3 --jobs 2 --pgn games.pgn > play.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir_ + "/play.log");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/data.txt.job0"));
+    const std::string pgn = read_text(dir_ + "/games.pgn");
+    int games = 0;
+    for (size_t at = pgn.find("[Event "); at != std::string::npos; at = pgn.find("[Event ", at + 1)) games++;
+    EXPECT_EQ(games, 2);
+    EXPECT_NE(pgn.find("1. "), std::string::npos);
+
+    std::vector<PackedPosition> set;
+    LabelledReadStats stats;
+    ASSERT_TRUE(read_labelled_file((dir_ + "/data.txt").c_str(), set, stats));
+    EXPECT_EQ(stats.bad, 0);
+    ASSERT_GT(stats.read, 0);
+    static Position pos;
+    set_position_from_fen(pos, START_FEN);
+    for (const PackedPosition& p : set) {
+        unpack_position(p, pos);
+        EXPECT_FALSE(side_in_check(pos)) << position_to_fen(pos, 1);
+        EXPECT_GT(pos.man_count, 4);
+    }
+    TuneSet tuner(1, VALUE_STATIC);
+    EXPECT_EQ(tuner.keep_quiet(set), 0);
+}
+
 // The file shipped in the repository: the engine reads it back unchanged,
 // only evaluation keys differ from the defaults, and each within its bounds.
 TEST(TunedFile, ReadsBackUnchangedAndStaysInBounds) {

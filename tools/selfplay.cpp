@@ -162,6 +162,10 @@ bool quiet(const Position& pos) {
     // Thread 1's records: the search itself runs on thread 0 only.
     static Position copy;
     copy = pos;
+    // Without the game's history: a repetition or the fifty-move count would
+    // end the quiescence search at once and hide a pending capture.
+    copy.ply_clock = 0;
+    copy.history_size = 0;
     SearchThread& st = search_threads[1];
     st.poll_countdown = 1 << 30;
     st.aborted = false;

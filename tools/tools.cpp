@@ -32,7 +32,10 @@ ToolCommand::ToolCommand(const char* n, const char* u, int (*f)(int, char**)) : 
     if (r.count < MAX_COMMANDS) r.commands[r.count++] = this;
 }
 
+const char* tools_program_path = "vormask-tools";
+
 int main(int argc, char** argv) {
+    if (argc > 0 && argv[0] && argv[0][0]) tools_program_path = argv[0];
     if (argc < 2) return usage();
     const Registry& r = registry();
     for (int i = 0; i < r.count; i++)

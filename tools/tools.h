@@ -9,3 +9,7 @@ struct ToolCommand {
     int (*run)(int argc, char** argv);  // argv[0] is the command name
     ToolCommand(const char* name, const char* usage, int (*run)(int, char**));
 };
+
+// The program's own path as it was started, for commands that start copies
+// of it.
+extern const char* tools_program_path;

@@ -316,3 +316,14 @@ void eval_init() {
         eval_caches[t].resize(EVAL_CACHE_SIZE);
     }
 }
+
+void eval_params_changed() {
+    pawn_init();
+    pst_init();
+    mobility_init();
+    for (PawnTable& table : pawn_tables)
+        if (table.entries) std::memset(table.entries, 0, table.size * sizeof(PawnEntry));
+    for (MaterialTable& table : material_tables)
+        if (table.entries) std::memset(table.entries, 0, table.size * sizeof(MaterialEntry));
+    eval_cache_clear();
+}

@@ -24,6 +24,11 @@ void eval_init();
 // change (the whole-evaluation cache holds values, not inputs); no search
 // may be running.
 void eval_cache_clear();
+// For tools that change the parameters in place (the tuner): rebuilds the
+// tables derived from them and forgets every cached pawn, material and
+// whole evaluation. Positions set up before keep their old piece-square
+// sums: set them up again. No search may be running.
+void eval_params_changed();
 
 // Passed pawns: per-colour opening and endgame sums, before their weight.
 void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe[2]);

@@ -310,9 +310,9 @@ void check_node(Position& pos, const std::string& where) {
         EXPECT_EQ(in_order(list), in_order(filtered)) << where;
         const uint64_t pinned = pinned_set(pos, own);
         for (int i = 0; i < all.count; i++) {
-            const bool legal = !king_attacked_after(pos, all.move[i]);
-            EXPECT_EQ(is_legal(pos, all.move[i]), legal) << where << " " << text(all.move[i]);
-            EXPECT_EQ(is_legal_given_pins(pos, all.move[i], pinned), legal)
+            const bool playable = !king_attacked_after(pos, all.move[i]);
+            EXPECT_EQ(is_legal(pos, all.move[i]), playable) << where << " " << text(all.move[i]);
+            EXPECT_EQ(is_legal_given_pins(pos, all.move[i], pinned), playable)
                 << where << " " << text(all.move[i]);
         }
 

@@ -73,6 +73,8 @@ class TuneFiles : public ::testing::Test {
    protected:
     void SetUp() override {
         eval_test::init_tables_once();
+        reset_eval_params(params);
+        eval_init();
         char templ[] = "/tmp/vormask-tune-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);
         dir_ = templ;
@@ -202,8 +204,7 @@ TEST(ScaleFit, FindsTheScaleOfSyntheticResults) {
 // start with the new values gives, although every cache was warm.
 TEST_F(TuneFiles, RebuildAfterAChangeMatchesAFreshStart) {
     reset_eval_params(params);
-    eval_caches_init();
-    eval_params_changed();
+    eval_init();
     std::vector<PackedPosition> set;
     static Position pos;
     for (const std::string& fen : eval_test::read_positions())
@@ -223,10 +224,7 @@ TEST_F(TuneFiles, RebuildAfterAChangeMatchesAFreshStart) {
     eval_params_changed();
     tuner.values(set, after);
 
-    eval_caches_init();
-    pst_init();
-    mobility_init();
-    pawn_init();
+    eval_init();
     int differing = 0;
     for (size_t i = 0; i < set.size(); i++) {
         unpack_position(set[i], pos);
@@ -239,8 +237,7 @@ TEST_F(TuneFiles, RebuildAfterAChangeMatchesAFreshStart) {
     }
     EXPECT_GT(differing, int(set.size()) / 2);
     reset_eval_params(params);
-    eval_caches_init();
-    eval_params_changed();
+    eval_init();
 }
 
 TEST(TuneKeys, GroupsKeysAndBounds) {

@@ -106,19 +106,10 @@ bool parse_options(int argc, char** argv, SelfplayOptions& o) {
 void init_engine(const SelfplayOptions& o) {
     init_board_tables();
     init_key_tables();
-    init_options();
-    set_option("OwnBook", "false");
-    set_option("Bitbases", "false");
-    set_option("Max Threads", "1");
-    set_option("Dynamic Hash", "false");
-    set_option("Hash", "16");
-    trans_resize();
-    set_thread_count();
+    trans_resize(16);
+    set_thread_count(1);
     if (!o.params.empty()) load_parameter_file(o.params.c_str());
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    eval_init();
     create_workers();
     reset_search_state();
     // Output only; they do not change what is searched. No input is read.
@@ -135,7 +126,7 @@ Move search_move(int depth, int& value) {
     search_limits.depth_limit = depth;
     search_limits.time_limited = false;
     search_limits.searchmoves_given = false;
-    start_search();
+    start_search(game_position, 1);
     const BestLine& line = search_threads[0].best_lines[0];
     value = line.value;
     return Move(line.move);

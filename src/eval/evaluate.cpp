@@ -318,12 +318,10 @@ void eval_init() {
 }
 
 void eval_params_changed() {
-    pawn_init();
     pst_init();
-    mobility_init();
-    for (PawnTable& table : pawn_tables)
-        if (table.entries) std::memset(table.entries, 0, table.size * sizeof(PawnEntry));
-    for (MaterialTable& table : material_tables)
-        if (table.entries) std::memset(table.entries, 0, table.size * sizeof(MaterialEntry));
+    for (int t = 0; t < EVAL_THREADS; t++) {
+        pawn_tables[t].clear();
+        material_tables[t].clear();
+    }
     eval_cache_clear();
 }

@@ -241,9 +241,6 @@ long TuneSet::keep_quiet(std::vector<PackedPosition>& set) {
 void tune_init() {
     init_board_tables();
     init_key_tables();
-    pawn_init();
-    eval_caches_init();
-    pst_init();
-    mobility_init();
+    eval_init();
     for (int t = 0; t < MAX_SEARCH_THREADS; t++) search_thread_reset(t);
 }

@@ -270,7 +270,9 @@ TEST_F(ParamFile, DefaultFileOfAnUntouchedEngineMatchesTheFixture) {
     }
     expected += "\n";
     EXPECT_EQ(capture_stdout([] { load_parameter_file("vormask.cfg"); }), expected);
-    capture_stdout([] { write_parameter_file("again.cfg", false); });
+    // Under another name the messages name the file written.
+    EXPECT_EQ(capture_stdout([] { write_parameter_file("again.cfg", false); }),
+              "writing default again.cfg...\ndone.\n\n");
     EXPECT_EQ(read_text("again.cfg"), DEFAULT_FILE);
 }
 

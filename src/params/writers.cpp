@@ -61,7 +61,7 @@ int random_in_range(int a, int b) {
 }
 
 bool write_parameter_file(const char* file_name, bool random) {
-    std::printf("writing %s %s...\n", random ? "random" : "default", PARAMETER_FILE_NAME);
+    std::printf("writing %s %s...\n", random ? "random" : "default", file_name);
     std::FILE* file = path_is_special_file(file_name) ? nullptr : std::fopen(file_name, "w");
     if (file == nullptr) {
         std::printf("%s cannot be written: current values kept.\n\n", file_name);

@@ -7,7 +7,7 @@
 bool write_default_parameters();
 bool write_random_parameters();
 
-// Either file under another name (for tests and tools); same messages.
+// Either file under another name (for tests and tools); the messages name it.
 bool write_parameter_file(const char* file_name, bool random);
 
 // Reseeds the standard generator with the calendar time in seconds, then

@@ -56,7 +56,9 @@ struct alignas(64) SearchThread {
     bool abortable;
     std::atomic<bool> stop_request;
     std::atomic<bool> finished;
-    int32_t poll_countdown;
+    // The countdown starts the owner's hot line: the main thread reads
+    // `finished` above while it waits for the worker to stop.
+    alignas(64) int32_t poll_countdown;
     int32_t poll_interval;
     double last_stats_time;
 

@@ -211,6 +211,10 @@ void start_search(const Position& root, int multipv) {
 void iterative_deepening(int thread) {
     SearchThread& st = search_threads[thread];
     st.aborted = false;
+    if (!is_master(thread) && st.poll_interval > WORKER_POLL_INTERVAL) {
+        st.poll_interval = WORKER_POLL_INTERVAL;
+        st.poll_countdown = WORKER_POLL_INTERVAL;
+    }
     st.root_moves = root_list;
     st.board = root_position;
     start_thread_timer(thread);

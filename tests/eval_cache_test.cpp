@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "eval_support.h"
 #include "params/reader.h"
 #include "test_support.h"
@@ -110,6 +112,41 @@ TEST_F(EvalCache, InitAgainRebuildsEveryTableFromTheNewValues) {
     eval_init();
     EXPECT_EQ(load(fen).pst_opening, 0);
     EXPECT_EQ(load(fen).pst_endgame, 0);
+}
+
+// Each thread writes its own tables: no cache line may hold entries of
+// two of them, however small the tables and however the allocator packs
+// them.
+template <typename Entry>
+void expect_lines_of_its_own(const HashCache<Entry>* tables, const char* name) {
+    for (int t = 0; t < EVAL_THREADS; t++) {
+        SCOPED_TRACE(std::string(name) + " of thread " + std::to_string(t));
+        const uintptr_t first = reinterpret_cast<uintptr_t>(tables[t].entries);
+        ASSERT_NE(first, 0u);
+        EXPECT_EQ(first % CACHE_LINE_BYTES, 0u);
+        const uintptr_t end = first + tables[t].size * sizeof(Entry);
+        for (int u = 0; u < EVAL_THREADS; u++) {
+            if (u == t) continue;
+            const uintptr_t other = reinterpret_cast<uintptr_t>(tables[u].entries);
+            const uintptr_t other_end = other + tables[u].size * sizeof(Entry);
+            // Line of the last byte of one against the line of the first of the other.
+            EXPECT_FALSE((end - 1) / CACHE_LINE_BYTES >= other / CACHE_LINE_BYTES &&
+                         (other_end - 1) / CACHE_LINE_BYTES >= first / CACHE_LINE_BYTES)
+                << "shares a line with thread " << u;
+        }
+    }
+}
+
+TEST_F(EvalCache, ThreadsShareNoCacheLine) {
+    for (int size : {1, 3, 256}) {
+        SCOPED_TRACE(size);
+        params.material_table_size = params.pawn_table_size = size;
+        eval_init();
+        expect_lines_of_its_own(material_tables, "material table");
+        expect_lines_of_its_own(pawn_tables, "pawn table");
+    }
+    reset_eval_params(params);
+    eval_init();
 }
 
 }  // namespace

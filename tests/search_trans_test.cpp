@@ -182,12 +182,17 @@ TEST_F(TransStore, FillLevelAndClear) {
     EXPECT_EQ(trans_hashfull(), 0.0);
     for (int i = 0; i < 1000; i++) trans_store(uint64_t(i + 1) * 4, 1, 1, BOUND_EXACT, 0);
     trans_store(4, 2, 2, BOUND_EXACT, 0);  // same slot again: not counted twice
-    EXPECT_EQ(trans_table.filled.load(), 1000);
-    EXPECT_NEAR(trans_hashfull(), 1000.0 / 524291 * 1000, 1e-9);
+    EXPECT_EQ(trans_filled(), 1000);
+    // Each thread counts its own stores; the fill level is their sum.
+    trans_store(4004, 1, 1, BOUND_EXACT, 0, 5);
+    trans_store(4, 2, 4, BOUND_EXACT, 0, 5);  // a slot already counted by another thread
+    trans_store(4008, 1, 1, BOUND_EXACT, 0, TRANS_THREADS - 1);
+    EXPECT_EQ(trans_filled(), 1002);
+    EXPECT_NEAR(trans_hashfull(), 1002.0 / 524291 * 1000, 1e-9);
     trans_new_search();
     EXPECT_EQ(trans_hashfull(), 0.0);
     trans_store(4, 2, 3, BOUND_EXACT, 0);  // a slot of the last search counts again
-    EXPECT_EQ(trans_table.filled.load(), 1);
+    EXPECT_EQ(trans_filled(), 1);
     trans_clear();
     EXPECT_EQ(trans_table.date, 0);
     EXPECT_EQ(trans_hashfull(), 0.0);

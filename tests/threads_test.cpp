@@ -143,6 +143,23 @@ TEST(Threads, EmptyClockWakesNoWorker) {
     }
 }
 
+// The master waits for every worker at the end of each search, so a worker
+// tests its stop request after at most WORKER_POLL_INTERVAL of its nodes,
+// whatever the go line allows the master.
+TEST(Threads, WorkerStopsWithinAWorkerPollInterval) {
+    init_engine_once();
+    search_in_process(MIDDLEGAME, "go depth 1");  // the root every thread copies
+    const int worker = 1;
+    SearchThread& st = search_threads[worker];
+    search_thread_reset(worker);
+    ASSERT_GT(st.poll_interval, WORKER_POLL_INTERVAL);
+    st.stop_request.store(true);
+    iterative_deepening(worker);  // in this thread: the worker itself sleeps
+    EXPECT_TRUE(st.aborted);
+    EXPECT_GE(st.nodes.load(), 1u);
+    EXPECT_LE(st.nodes.load(), uint64_t(WORKER_POLL_INTERVAL));
+}
+
 // Only the master centres its window on its last value: a worker's
 // last_value stays at the 0 of the go reset, so from depth 3 on its
 // window is the narrow one around 0, whatever its own passes found.

@@ -2,6 +2,7 @@
 // The evaluation's per-thread caches (pawn structure, material, whole
 // evaluations): one power-of-two array of entries each, indexed by the low
 // bits of a key. How an entry recognises its key is the entry's business.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,21 +25,31 @@ inline uint32_t eval_table_slots(int n) {
     return size;
 }
 
+constexpr size_t CACHE_LINE_BYTES = 64;
+
 template <typename Entry>
 struct HashCache {
-    Entry* entries = nullptr;  // null: nothing is cached, every probe computes afresh
+    Entry* entries = nullptr;    // null: nothing is cached, every probe computes afresh
+    void* allocation = nullptr;  // what calloc gave, for free
     uint32_t size = 0;
     uint32_t mask = 0;
 
     // Gives the old entries back and takes `slots` (a power of two) zeroed
     // ones. With 0 slots, or when the allocation fails, the cache holds none.
+    // The entries start on a cache line and a spare line follows them: the
+    // caches of the threads are allocated one after another, and a line
+    // shared at the seam would be written by two threads.
     void resize(uint32_t slots) {
-        std::free(entries);
+        std::free(allocation);
+        allocation = nullptr;
         entries = nullptr;
         size = mask = 0;
         if (slots == 0) return;
-        entries = static_cast<Entry*>(std::calloc(slots, sizeof(Entry)));
-        if (!entries) return;
+        allocation = std::calloc(size_t(slots) * sizeof(Entry) + 2 * CACHE_LINE_BYTES, 1);
+        if (!allocation) return;
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(allocation) + CACHE_LINE_BYTES - 1) &
+                                ~uintptr_t(CACHE_LINE_BYTES - 1);
+        entries = reinterpret_cast<Entry*>(start);
         size = slots;
         mask = slots - 1;
     }

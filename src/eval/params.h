@@ -172,7 +172,10 @@ struct EvalParams {
     bool use_null_move = true;
     bool use_null_move_eval = false;
     int null_move_depth = 2;
-    std::atomic<int> null_move_reduction{3};
+    // Alone on its cache line: the search threads write it while every
+    // thread reads the fields around it at every node.
+    alignas(64) std::atomic<int> null_move_reduction{3};
+    char null_move_reduction_line[64 - sizeof(std::atomic<int>)];
     bool use_verification_search = true;
     bool use_verification_search_endgame = false;
     int verification_search_reduction = 5;

@@ -211,6 +211,10 @@ void start_search(const Position& root, int multipv) {
 void iterative_deepening(int thread) {
     SearchThread& st = search_threads[thread];
     st.aborted = false;
+    if (!is_master(thread) && st.poll_interval > WORKER_POLL_INTERVAL) {
+        st.poll_interval = WORKER_POLL_INTERVAL;
+        st.poll_countdown = WORKER_POLL_INTERVAL;
+    }
     st.root_moves = root_list;
     st.board = root_position;
     start_thread_timer(thread);
@@ -376,7 +380,7 @@ int search_root(int thread, int depth, int alpha, int beta, bool short_mode) {
     // best move of this depth into the history.
     sort_root_moves(list);
     if (params.use_trans_table && old_alpha < best && best < beta)
-        store_pv_line(st.best_lines[st.pv_index].pv, board);
+        store_pv_line(st.best_lines[st.pv_index].pv, board, thread);
     Move best_move = Move(st.best_lines[0].move);
     if (best_move && st.best_lines[0].depth == depth && !is_tactical_root_move(best_move, board))
         history_good(best_move, board, depth, 0, thread);
@@ -400,14 +404,14 @@ void update_pv(int thread) {
     }
 }
 
-void store_pv_line(const Move* pv, Position& board) {
+void store_pv_line(const Move* pv, Position& board, int thread) {
     Move move = pv[0];
     if (move == MOVE_NONE || move == MOVE_NULL) return;
     MoveUndo undo;
     make_move(board, move, undo);
-    store_pv_line(pv + 1, board);
+    store_pv_line(pv + 1, board, thread);
     unmake_move(board, move, undo);
-    trans_store(board.key, move, DEPTH_MOVE_ONLY, BOUND_NONE, -VALUE_MATE);
+    trans_store(board.key, move, DEPTH_MOVE_ONLY, BOUND_NONE, -VALUE_MATE, thread);
 }
 
 void sort_root_moves(MoveList& list) {

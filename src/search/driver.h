@@ -47,7 +47,7 @@ void update_pv(int thread);
 
 // Writes the moves of pv into the transposition table, last move first;
 // board comes back unchanged.
-void store_pv_line(const Move* pv, Position& board);
+void store_pv_line(const Move* pv, Position& board, int thread);
 
 // Stable insertion sort, descending by value.
 void sort_root_moves(MoveList& list);

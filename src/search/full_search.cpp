@@ -408,7 +408,7 @@ store:
     // 16. Transposition table.
     if (params.use_trans_table && depth >= trans_depth) {
         const int bound = (best > old_alpha ? BOUND_LOWER : 0) + (best < beta ? BOUND_UPPER : 0);
-        trans_store(board.key, best_move, depth, bound, value_to_trans(best, height));
+        trans_store(board.key, best_move, depth, bound, value_to_trans(best, height), thread);
     }
     return best;
 }

@@ -26,6 +26,10 @@ constexpr int MAX_HEIGHT = 256;
 // Nodes between two polls; the go handler spaces them closer for a short
 // time budget.
 constexpr int POLL_INTERVAL = 10000;
+// A worker's poll only tests its stop request, which costs next to
+// nothing, so workers poll this often at most: the master waits for them at
+// the end of every search.
+constexpr int WORKER_POLL_INTERVAL = 500;
 constexpr int HISTORY_SIZE = 768;  // kind12 * 64 + sq64
 
 // Writes move followed by the child's line into pv, 0-terminated, within
@@ -56,7 +60,9 @@ struct alignas(64) SearchThread {
     bool abortable;
     std::atomic<bool> stop_request;
     std::atomic<bool> finished;
-    int32_t poll_countdown;
+    // The countdown starts the owner's hot line: the main thread reads
+    // `finished` above while it waits for the worker to stop.
+    alignas(64) int32_t poll_countdown;
     int32_t poll_interval;
     double last_stats_time;
 

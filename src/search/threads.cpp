@@ -30,7 +30,27 @@ int created = 0;
 bool creation_done = false;  // later thread counts are capped by `created`
 
 // Workers are searching for thread_count of the search that woke them.
+// Written by the main thread before it wakes any; a woken worker reads it
+// after taking its wake_mutex, so the write is seen through that lock.
 int active_workers = 0;
+
+// One more wake-up for worker i. Signalled after the unlock, so that the
+// woken worker does not run only to wait for the mutex still held here.
+void wake_one(int i) {
+    {
+        std::lock_guard<std::mutex> lock(workers[i].wake_mutex);
+        workers[i].wake_count++;
+    }
+    workers[i].wake_cond.notify_one();
+}
+
+// The workers are woken as a tree: thread i wakes 2i+1 and 2i+2. Each
+// wake-up is a system call, and on a busy machine may hand the caller's
+// processor to the woken thread; this way the master makes two of them
+// instead of one per worker, and the rest are made by workers in parallel.
+void wake_children(int i) {
+    for (int child = 2 * i + 1; child <= 2 * i + 2 && child <= active_workers; child++) wake_one(child);
+}
 
 void worker_main(int i) {
     Worker& worker = workers[i];
@@ -40,6 +60,7 @@ void worker_main(int i) {
         worker.wake_count--;
         lock.unlock();
         if (quit_requested.load()) return;
+        wake_children(i);
         iterative_deepening(i);
         search_threads[i].finished.store(true);
         lock.lock();
@@ -76,14 +97,14 @@ void create_workers() {
 }
 
 void wake_workers() {
-    // Quit wakes every created worker, a search only those taking part.
-    int last = quit_requested.load() ? created : thread_count - 1;
-    active_workers = quit_requested.load() ? 0 : thread_count - 1;
-    for (int i = 1; i <= last; i++) {
-        std::lock_guard<std::mutex> lock(workers[i].wake_mutex);
-        workers[i].wake_count++;
-        workers[i].wake_cond.notify_one();
+    // Quit wakes every created worker at once, a search only those taking
+    // part, through the tree.
+    if (quit_requested.load()) {
+        for (int i = 1; i <= created; i++) wake_one(i);
+        return;
     }
+    active_workers = thread_count - 1;
+    wake_children(0);
 }
 
 void stop_and_wait_workers() {

@@ -21,8 +21,10 @@ void set_thread_count(int wanted);
 // exceed this one (they are capped by the same processor count).
 void create_workers();
 
-// Gives every worker one wake-up; a wake-up given before a worker has gone
-// back to sleep is counted, never lost.
+// Gives every worker of the search one wake-up (every created worker after
+// "quit"); a wake-up given before a worker has gone back to sleep is
+// counted, never lost. The master wakes two workers, and each woken worker
+// wakes two more before it searches.
 void wake_workers();
 
 // Raises the stop request of every worker of this search and waits until

@@ -5,8 +5,10 @@
 
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "search/thread.h"
 
 static_assert(sizeof(TransEntry) == 16, "a slot is 16 bytes");
+static_assert(TRANS_THREADS == MAX_SEARCH_THREADS, "a fill count for every search thread");
 
 TransTable trans_table;
 
@@ -39,10 +41,21 @@ void rebuild_age() {
     }
 }
 
+void reset_filled() {
+    for (TransTable::FillCount& count : trans_table.filled) count.slots.store(0, std::memory_order_relaxed);
+}
+
 void reset_dates() {
     trans_table.date = 0;
     rebuild_age();
-    trans_table.filled.store(0, std::memory_order_relaxed);
+    reset_filled();
+}
+
+// Only the storing thread writes its count, so no read-modify-write is
+// needed.
+inline void count_filled(int thread) {
+    std::atomic<int32_t>& slots = trans_table.filled[thread].slots;
+    slots.store(slots.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // Used when not even the smallest table can be allocated.
@@ -106,7 +119,7 @@ void trans_clear() {
 void trans_new_search() {
     trans_table.date = (trans_table.date + 1) % 16;
     rebuild_age();
-    trans_table.filled.store(0, std::memory_order_relaxed);
+    reset_filled();
 }
 
 bool trans_probe(uint64_t key, TransData& found) {
@@ -130,7 +143,7 @@ int trans_probe_move(uint64_t key) {
     return trans_probe(key, found) ? found.move : 0;
 }
 
-void trans_store(uint64_t key, int move, int depth, int bound, int value) {
+void trans_store(uint64_t key, int move, int depth, int bound, int value, int thread) {
     if (!trans_table.entries) return;
     const int date = trans_table.date;
     TransEntry* entry = cluster_of(key);
@@ -138,7 +151,7 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
         uint64_t d = entry[i].data.load(std::memory_order_relaxed);
         if ((entry[i].key.load(std::memory_order_relaxed) ^ d) != key) continue;
         int old_date_bound = data_date_bound(d);
-        if ((old_date_bound >> 4) != date) trans_table.filled.fetch_add(1, std::memory_order_relaxed);
+        if ((old_date_bound >> 4) != date) count_filled(thread);
         int old_move = data_move(d);
         if (depth < data_depth(d)) {
             // A shallower result only fills in a missing move and the date.
@@ -163,7 +176,7 @@ void trans_store(uint64_t key, int move, int depth, int bound, int value) {
         }
     }
     uint64_t old = entry[best].data.load(std::memory_order_relaxed);
-    if ((data_date_bound(old) >> 4) != date) trans_table.filled.fetch_add(1, std::memory_order_relaxed);
+    if ((data_date_bound(old) >> 4) != date) count_filled(thread);
     const uint64_t d = pack(move, depth, date * 16 + bound, value);
     entry[best].data.store(d, std::memory_order_relaxed);
     entry[best].key.store(key ^ d, std::memory_order_relaxed);
@@ -185,7 +198,14 @@ int value_from_trans(int stored, int height) {
     return stored;
 }
 
+int32_t trans_filled() {
+    int32_t sum = 0;
+    for (const TransTable::FillCount& count : trans_table.filled)
+        sum += count.slots.load(std::memory_order_relaxed);
+    return sum;
+}
+
 double trans_hashfull() {
     if (trans_table.entry_count == 0) return 0;
-    return double(trans_table.filled.load(std::memory_order_relaxed)) / trans_table.entry_count * 1000.0;
+    return double(trans_filled()) / trans_table.entry_count * 1000.0;
 }

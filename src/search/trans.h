@@ -15,6 +15,9 @@
 constexpr int DEPTH_MOVE_ONLY = -127;
 constexpr int DEPTH_EMPTY = -128;
 
+// Search threads that count their stores apart (one per possible thread).
+constexpr int TRANS_THREADS = 16;
+
 constexpr int BOUND_NONE = 0;
 constexpr int BOUND_UPPER = 1;
 constexpr int BOUND_LOWER = 2;
@@ -35,9 +38,14 @@ struct TransTable {
     uint32_t mask;         // 2^k - 1
     int date;              // 0..15
     int age[16];
-    // On a line of its own: every thread counts into it, while the fields
-    // above are read at every probe.
-    alignas(64) std::atomic<int32_t> filled;
+    // Slots stamped in this search, counted by each thread on a cache line
+    // of its own: one counter shared by all threads was written from every
+    // core at most stores, and at 8 threads those contended writes took
+    // most of the store's time. The sum is only read for "info hashfull".
+    struct alignas(64) FillCount {
+        std::atomic<int32_t> slots;
+    };
+    FillCount filled[TRANS_THREADS];
 };
 
 extern TransTable trans_table;
@@ -78,11 +86,14 @@ inline void trans_prefetch(uint64_t key) {
 #endif
 }
 int trans_probe_move(uint64_t key);
-// value already in stored form (value_to_trans).
-void trans_store(uint64_t key, int move, int depth, int bound, int value);
+// value already in stored form (value_to_trans). The thread storing counts
+// the slot when it is new to this search; outside a search that is thread 0.
+void trans_store(uint64_t key, int move, int depth, int bound, int value, int thread = 0);
 
 int value_to_trans(int value, int height);
 int value_from_trans(int stored, int height);
 
-// Per mille of the slots written during the current search.
+// Slots written during the current search, by all threads together, and
+// their per mille of the table.
+int32_t trans_filled();
 double trans_hashfull();

@@ -203,7 +203,7 @@ struct EvalCacheEntry {
 static_assert(sizeof(EvalCacheEntry) == 16, "an entry is 16 bytes");
 
 constexpr uint8_t EVAL_CACHE_USED = 1, EVAL_CACHE_DRAWN = 2, EVAL_CACHE_LAZY = 4, EVAL_CACHE_COMPLETE = 8;
-constexpr uint32_t EVAL_CACHE_SIZE = 8192;
+constexpr uint32_t EVAL_CACHE_SIZE = 32768;
 
 // A cache whose allocation failed leaves its thread evaluating afresh.
 HashCache<EvalCacheEntry> eval_caches[EVAL_THREADS];

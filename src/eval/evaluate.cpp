@@ -151,7 +151,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     // Step 8: piece activity and king safety.
     eval_pieces(pos, m, p, op, eg);
     rec.mark(TERM_PIECES, op, eg);
-    eval_king(pos, m, op, eg);
+    eval_king(pos, m, op, eg, trace ? -1 : thread);  // a trace is fresh
     rec.mark(TERM_KING, op, eg);
 
     // Step 9: the two phases blended.
@@ -302,6 +302,7 @@ int evaluate_traced(const Position& pos, int alpha, int beta, int thread, EvalTr
 
 void eval_cache_clear() {
     for (HashCache<EvalCacheEntry>& cache : eval_caches) cache.clear();
+    for (ShelterTable& table : shelter_tables) table.clear();
 }
 
 void eval_init() {
@@ -314,6 +315,7 @@ void eval_init() {
         pawn_tables[t].resize(pawn_slots);
         material_tables[t].resize(material_slots);
         eval_caches[t].resize(EVAL_CACHE_SIZE);
+        shelter_tables[t].resize(SHELTER_TABLE_SIZE);
     }
 }
 

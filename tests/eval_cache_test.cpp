@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval_support.h"
@@ -44,6 +46,28 @@ TEST_F(EvalCache, EveryWindowOrderGivesTheFreshValue) {
                 EXPECT_EQ(evaluate(pos, w[0], w[1], 0), fresh(pos, w[0], w[1]))
                     << fen << " window " << w[0] << " " << w[1] << " after " << first;
             }
+        }
+    }
+}
+
+// The shelter table answers for a position whose pawns, king and castling
+// rights were seen before: the children of each position, evaluated after
+// their parent, keep most of them, and a rook or king move changes only the
+// rights or the square.
+TEST_F(EvalCache, ChildrenSharingAShelterGiveTheFreshValue) {
+    params.use_lazy_eval = false;
+    for (const std::string& fen : read_positions()) {
+        Position pos = load(fen);
+        evaluate(pos, -32768, 32768, 0);
+        MoveList list;
+        list.count = 0;
+        gen_legal_moves(list, pos);
+        for (int i = 0; i < list.count; i++) {
+            MoveUndo undo;
+            make_move(pos, list.move[i], undo);
+            EXPECT_EQ(evaluate(pos, -32768, 32768, 0), fresh(pos, -32768, 32768))
+                << fen << " move " << list.move[i];
+            unmake_move(pos, list.move[i], undo);
         }
     }
 }

@@ -29,8 +29,8 @@ uint64_t pinned_set(const Position& pos, int colour) {
     const uint64_t* kinds = pos.kind_set + (colour ^ 1);
     const Bitboard queens = kinds[KIND_WHITE_QUEEN];
     // Enemy sliders on a line of their kind through the king, the board empty.
-    Bitboard snipers = (bishop_attack_bits(sq, 0) & (kinds[KIND_WHITE_BISHOP] | queens)) |
-                       (rook_attack_bits(sq, 0) & (kinds[KIND_WHITE_ROOK] | queens));
+    Bitboard snipers = (bishop_line_bits[sq] & (kinds[KIND_WHITE_BISHOP] | queens)) |
+                       (rook_line_bits[sq] & (kinds[KIND_WHITE_ROOK] | queens));
     Bitboard pinned = 0;
     for (; snipers; snipers &= snipers - 1) {
         const int s = lowest_sq64(snipers);
@@ -61,8 +61,8 @@ void compute_check_info(CheckInfo& info, const Position& pos) {
     const uint64_t* kinds = pos.kind_set + enemy;
     const Bitboard queens = kinds[KIND_WHITE_QUEEN];
     Bitboard checkers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
-                        (bishop_attack_bits(sq, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) |
-                        (rook_attack_bits(sq, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
+                        diagonal_sliders_to(sq, occupied, kinds[KIND_WHITE_BISHOP] | queens) |
+                        straight_sliders_to(sq, occupied, kinds[KIND_WHITE_ROOK] | queens);
     // In list order, the enemy king left out.
     for (const int32_t* m = pos.piece_list[enemy] + 1; checkers && *m && n < 2; m++) {
         const Bitboard bit = square_bit(*m);

@@ -20,11 +20,11 @@ inline bool attacked_with(const Position& pos, int sq64, int colour, Bitboard oc
     const uint64_t* kinds = pos.kind_set + colour;  // kind12 of colour's men are even + colour
     const Bitboard queens = kinds[KIND_WHITE_QUEEN];
     // A pawn of colour attacks s from where a pawn of the other colour on s would attack.
+    const Bitboard diagonal = kinds[KIND_WHITE_BISHOP] | queens, straight = kinds[KIND_WHITE_ROOK] | queens;
     return (pawn_attack_set(sq64_bit(sq64), colour ^ 1) & pawns) ||
            (knight_attack_bits[sq64] & kinds[KIND_WHITE_KNIGHT]) ||
            (king_attack_bits[sq64] & kinds[KIND_WHITE_KING]) ||
-           (bishop_attack_bits(sq64, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) ||
-           (rook_attack_bits(sq64, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
+           diagonal_sliders_to(sq64, occupied, diagonal) || straight_sliders_to(sq64, occupied, straight);
 }
 
 // Whether a man of colour attacks square (empty or not).

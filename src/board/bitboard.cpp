@@ -8,6 +8,8 @@ Bitboard king_zone_bits[64];
 Bitboard knight_approach_bits[64];
 SliderMagic rook_magic[64];
 SliderMagic bishop_magic[64];
+Bitboard bishop_line_bits[64];
+Bitboard rook_line_bits[64];
 bool cpu_has_popcount = false;
 
 namespace {
@@ -131,4 +133,8 @@ void init_bitboards() {
     }
     init_magics(rook_magic, ROOK_MAGICS, rook_table, rook_deltas);
     init_magics(bishop_magic, BISHOP_MAGICS, bishop_table, bishop_deltas);
+    for (int i = 0; i < 64; i++) {
+        bishop_line_bits[i] = bishop_attack_bits(i, 0);
+        rook_line_bits[i] = rook_attack_bits(i, 0);
+    }
 }

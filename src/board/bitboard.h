@@ -86,6 +86,23 @@ inline Bitboard bishop_attack_bits(int sq64, Bitboard occupied) {
     return m.attacks[((occupied & m.mask) * m.magic) >> m.shift];
 }
 
+// Squares a slider on sq64 reaches on an empty board.
+extern Bitboard bishop_line_bits[64];
+extern Bitboard rook_line_bits[64];
+
+// The men of sliders (bishops and queens, or rooks and queens) that reach
+// sq64 along a diagonal, or along a rank or file, the men of occupied in
+// the way. Most sliders stand on no line through the square, and then the
+// attack lookup is saved.
+inline Bitboard diagonal_sliders_to(int sq64, Bitboard occupied, Bitboard sliders) {
+    if (!(bishop_line_bits[sq64] & sliders)) return 0;
+    return bishop_attack_bits(sq64, occupied) & sliders;
+}
+inline Bitboard straight_sliders_to(int sq64, Bitboard occupied, Bitboard sliders) {
+    if (!(rook_line_bits[sq64] & sliders)) return 0;
+    return rook_attack_bits(sq64, occupied) & sliders;
+}
+
 // The first man of occupied met from sq64 along the ray with index dir, or
 // -1 when the line is empty up to the edge.
 inline int first_on_ray(int sq64, int dir, Bitboard occupied) {

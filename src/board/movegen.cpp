@@ -124,8 +124,8 @@ inline bool add_piece_moves_to(EvasionSink& sink, const Position& pos, int s, bo
     const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
     const Bitboard queens = kinds[KIND_WHITE_QUEEN];
     Bitboard reaching = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
-                        (bishop_attack_bits(sq, occupied) & (kinds[KIND_WHITE_BISHOP] | queens)) |
-                        (rook_attack_bits(sq, occupied) & (kinds[KIND_WHITE_ROOK] | queens));
+                        diagonal_sliders_to(sq, occupied, kinds[KIND_WHITE_BISHOP] | queens) |
+                        straight_sliders_to(sq, occupied, kinds[KIND_WHITE_ROOK] | queens);
     for (const int32_t* p = pos.piece_list[side] + 1; *p && reaching; p++) {
         int from = *p;
         const Bitboard bit = square_bit(from);

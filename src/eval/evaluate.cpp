@@ -71,10 +71,14 @@ struct EvalOutcome {
     int value;
 };
 
-int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrace* trace,
+// TRACED is a template argument so that the search's evaluation carries no
+// test of the trace at every step.
+template <bool TRACED>
+int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrace* trace_to_fill,
                   EvalOutcome* outcome) {
+    EvalTrace* const trace = TRACED ? trace_to_fill : nullptr;
     Recorder rec{trace, 0, 0};
-    if (trace) std::memset(trace, 0, sizeof *trace);
+    if constexpr (TRACED) std::memset(trace_to_fill, 0, sizeof *trace_to_fill);
 
     // Step 1: material and the incremental piece-square sums.
     const MaterialEntry m = material_probe(pos, thread);
@@ -151,7 +155,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     // Step 8: piece activity and king safety.
     eval_pieces(pos, m, p, op, eg);
     rec.mark(TERM_PIECES, op, eg);
-    eval_king(pos, m, op, eg);
+    eval_king(pos, m, op, eg, trace ? -1 : thread);  // a trace is fresh
     rec.mark(TERM_KING, op, eg);
 
     // Step 9: the two phases blended.
@@ -203,7 +207,7 @@ struct EvalCacheEntry {
 static_assert(sizeof(EvalCacheEntry) == 16, "an entry is 16 bytes");
 
 constexpr uint8_t EVAL_CACHE_USED = 1, EVAL_CACHE_DRAWN = 2, EVAL_CACHE_LAZY = 4, EVAL_CACHE_COMPLETE = 8;
-constexpr uint32_t EVAL_CACHE_SIZE = 8192;
+constexpr uint32_t EVAL_CACHE_SIZE = 32768;
 
 // A cache whose allocation failed leaves its thread evaluating afresh.
 HashCache<EvalCacheEntry> eval_caches[EVAL_THREADS];
@@ -211,7 +215,7 @@ HashCache<EvalCacheEntry> eval_caches[EVAL_THREADS];
 // Evaluates afresh and keeps the outcome in slot.
 int evaluate_and_store(const Position& pos, int alpha, int beta, int thread, EvalCacheEntry& slot) {
     EvalOutcome outcome{false, false, 0, false, 0};
-    const int v = evaluate_impl(pos, alpha, beta, thread, nullptr, &outcome);
+    const int v = evaluate_impl<false>(pos, alpha, beta, thread, nullptr, &outcome);
     slot.key = pos.key;
     slot.flags =
         uint8_t(EVAL_CACHE_USED | (outcome.drawn ? EVAL_CACHE_DRAWN : 0) |
@@ -234,9 +238,7 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
         const bool bare_enemy = pos.piece_list_size[enemy] == 1;
 
         for (int files = pawns.passed_files[c]; files != 0; files &= files - 1) {
-            int bit = 0;
-            while (!(files & (1 << bit))) bit++;
-            const int file = bit + 4;
+            const int file = __builtin_ctz(unsigned(files)) + 4;
             // A colliding cache entry can name a file without a pawn of c.
             if (pos.pawn_file[c][file] == 0) continue;
 
@@ -282,7 +284,7 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
 
 int evaluate(const Position& pos, int alpha, int beta, int thread) {
     const HashCache<EvalCacheEntry>& cache = eval_caches[thread];
-    if (!cache.entries) return evaluate_impl(pos, alpha, beta, thread, nullptr, nullptr);
+    if (!cache.entries) return evaluate_impl<false>(pos, alpha, beta, thread, nullptr, nullptr);
     EvalCacheEntry& slot = cache.slot(pos.key);
     if (slot.key != pos.key || !(slot.flags & EVAL_CACHE_USED))
         return evaluate_and_store(pos, alpha, beta, thread, slot);
@@ -297,11 +299,12 @@ int evaluate(const Position& pos, int alpha, int beta, int thread) {
 }
 
 int evaluate_traced(const Position& pos, int alpha, int beta, int thread, EvalTrace& trace) {
-    return evaluate_impl(pos, alpha, beta, thread, &trace, nullptr);
+    return evaluate_impl<true>(pos, alpha, beta, thread, &trace, nullptr);
 }
 
 void eval_cache_clear() {
     for (HashCache<EvalCacheEntry>& cache : eval_caches) cache.clear();
+    for (ShelterTable& table : shelter_tables) table.clear();
 }
 
 void eval_init() {
@@ -314,6 +317,7 @@ void eval_init() {
         pawn_tables[t].resize(pawn_slots);
         material_tables[t].resize(material_slots);
         eval_caches[t].resize(EVAL_CACHE_SIZE);
+        shelter_tables[t].resize(SHELTER_TABLE_SIZE);
     }
 }
 

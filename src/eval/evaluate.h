@@ -20,7 +20,7 @@ int evaluate(const Position& pos, int alpha, int beta, int thread);
 // it again after each change. No search may run meanwhile, and positions
 // set up before a change must be set up again for their piece-square sums.
 void eval_init();
-// Forgets every cached whole evaluation. Call it whenever the parameters
+// Forgets every cached whole evaluation and king shelter. Call it whenever the parameters
 // change (the whole-evaluation cache holds values, not inputs); no search
 // may be running.
 void eval_cache_clear();

@@ -132,13 +132,35 @@ int king_attack(const Position& pos, int c) {
     return w * 20 * attack_factor[n > 15 ? 15 : n] / 256;
 }
 
+// The shelter penalty through the thread's table. The key stands for
+// everything shelter reads besides the parameters.
+int cached_shelter(const Position& pos, int c, int thread) {
+    if (thread < 0) return shelter(pos, c);
+    const ShelterTable& table = shelter_tables[thread];
+    if (!table.entries) return shelter(pos, c);
+    const int k = pos.piece_list[c][0];
+    uint64_t key = pos.pawn_key ^ man_key(pos.square[k], k) ^
+                   castle_key[pos.castle_flags & (c == WHITE ? CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN
+                                                             : CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN)];
+    if (pos.kind_count[KIND_WHITE_QUEEN + (c ^ 1)] > 0) key ^= Random64[RANDOM_TURN];
+    const uint32_t lock = uint32_t(key >> 32) | 1;
+    ShelterEntry& slot = table.slot(key);
+    if (slot.lock == lock) return slot.value;
+    const int v = shelter(pos, c);
+    slot.lock = lock;
+    slot.value = v;
+    return v;
+}
+
 }  // namespace
 
-void eval_king(const Position& pos, const MaterialEntry& material, int& op, int&) {
+ShelterTable shelter_tables[EVAL_THREADS];
+
+void eval_king(const Position& pos, const MaterialEntry& material, int& op, int&, int thread) {
     int s[2] = {0, 0};
     for (int c = 0; c < 2; c++) {
         if (!(material.side_flags[c] & MAT_ENEMY_QUEEN_ATTACK)) continue;
-        if (params.use_pawn_shelter) s[c] = -shelter(pos, c);
+        if (params.use_pawn_shelter) s[c] = -cached_shelter(pos, c, thread);
         if (params.use_king_attack) s[c] -= king_attack(pos, c);
     }
     op += s[0] - s[1];

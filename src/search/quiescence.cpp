@@ -157,12 +157,13 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
                 const bool pawn_to_7_or_8 = (mover & PAWN_BITS) && to_relative_row >= 10;
                 const bool victim_queen = (victim & QUEEN) == QUEEN;
                 const bool victim_pawn_7th = (victim & PAWN_BITS) && (row_of(to) ^ rank_flip[other]) == 10;
-                if (!pawn_to_7_or_8 && !victim_queen && !victim_pawn_7th && !move_gives_check(move, board)) {
+                if (!pawn_to_7_or_8 && !victim_queen && !victim_pawn_7th) {
                     int d = delta_base + (is_en_passant(move) ? 100 : piece_value[victim]);
                     if (is_promotion(move)) d += 900;
                     if ((victim & BISHOP) && !(victim & ROOK) && board.kind_count[kind12[victim]] >= 2)
                         d += 50;
-                    if (d <= alpha) {
+                    // A check is never pruned; asked last, as it costs the most.
+                    if (d <= alpha && !move_gives_check(move, board)) {
                         if (d > best) {
                             best = d;
                             pv[0] = 0;

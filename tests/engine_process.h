@@ -77,12 +77,7 @@ class EngineProcess {
     bool file_exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
     // Whole file as bytes; empty when it does not exist.
-    std::string read_file(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read_file(const std::string& name) const { return read_text(path(name)); }
 
     // Caps the child's address space (setrlimit RLIMIT_AS) from its start;
     // 0 leaves it as it is. Set before start(). Not for sanitizer builds,

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers every test file may use: what a piece of code writes to standard
-// output, and a scratch folder that is gone when the test is over. Linux
+// output, a whole file, and a scratch folder that is gone when the test is over. Linux
 // only, like the test suite.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 // Everything the body writes to standard output, through stdio or straight
@@ -30,6 +32,14 @@ std::string capture_stdout(Body body) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) out.append(buffer, n);
     std::fclose(file);
     return out;
+}
+
+// A whole file as bytes; empty when it cannot be read.
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // A fresh folder under /tmp, removed with everything in it when the object

@@ -20,17 +20,11 @@
 #include "eval_support.h"
 #include "params/reader.h"
 #include "search/trans.h"
+#include "test_support.h"
 #include "tuning/labelled.h"
 #include "tuning/tuner.h"
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 const char* const OPENING = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
 
@@ -69,26 +63,20 @@ TEST(LabelledLine, EachFormAndEachFault) {
     }
 }
 
-class TuneFiles : public ::testing::Test {
+class TuneFiles : public ScratchFolderTest {
    protected:
+    TuneFiles() : ScratchFolderTest("tune") {}
     void SetUp() override {
+        ASSERT_FALSE(dir.empty());
         eval_test::init_tables_once();
         reset_eval_params(params);
         eval_init();
-        char templ[] = "/tmp/vormask-tune-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
     std::string write(const std::string& name, const std::string& text) const {
-        const std::string path = dir_ + "/" + name;
+        const std::string path = dir + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    std::string dir_;
 };
 
 TEST_F(TuneFiles, ReaderKeepsGoodLinesAndCountsBadOnes) {
@@ -118,7 +106,7 @@ TEST_F(TuneFiles, ReaderKeepsGoodLinesAndCountsBadOnes) {
     unpack_position(out[2], pos);
     EXPECT_EQ(position_to_fen(pos, 1), "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
 
-    EXPECT_FALSE(read_labelled_file((dir_ + "/missing").c_str(), out, stats));
+    EXPECT_FALSE(read_labelled_file((dir + "/missing").c_str(), out, stats));
 }
 
 // Packing and FEN text against a fresh set-up: every field of the record,
@@ -306,13 +294,13 @@ TEST_F(TuneFiles, TuneWritesAFileTheEngineReadsBackUnchanged) {
         data += fen + (n++ % 3 ? " [1.0]\n" : " [0.0]\n");
     for (int copy = 0; copy < 3; copy++) data += data;
     write("data.txt", data);
-    const std::string command = "cd " + dir_ + " && " + VORMASK_TOOLS_PATH +
+    const std::string command = "cd " + dir + " && " + VORMASK_TOOLS_PATH +
                                 " tune data.txt --params pst,material --threads 2 --iterations 2 "
                                 "--out tuned.cfg > tune.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir_ + "/tune.log");
-    const std::string log = read_text(dir_ + "/tune.log");
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir + "/tune.log");
+    const std::string log = read_text(dir + "/tune.log");
     EXPECT_NE(log.find("iteration 1: training"), std::string::npos) << log;
-    const std::string tuned = read_text(dir_ + "/tuned.cfg");
+    const std::string tuned = read_text(dir + "/tuned.cfg");
     ASSERT_NE(tuned, read_text(VORMASK_TEST_DATA "/vormask_default.cfg"));
     EXPECT_EQ(engine_rewrite(tuned), tuned);
 }
@@ -321,11 +309,11 @@ TEST_F(TuneFiles, TuneWritesAFileTheEngineReadsBackUnchanged) {
 // position line reads back, and each position is quiet and mid-game.
 TEST_F(TuneFiles, SelfplayWritesQuietLabelledPositionsAndPgn) {
     const std::string command =
-        "cd " + dir_ + " && " + VORMASK_TOOLS_PATH +
+        "cd " + dir + " && " + VORMASK_TOOLS_PATH +
         " selfplay data.txt --games 2 --depth 3 --jobs 2 --pgn games.pgn > play.log 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir_ + "/play.log");
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/data.txt.job0"));
-    const std::string pgn = read_text(dir_ + "/games.pgn");
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir + "/play.log");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/data.txt.job0"));
+    const std::string pgn = read_text(dir + "/games.pgn");
     int games = 0;
     for (size_t at = pgn.find("[Event "); at != std::string::npos; at = pgn.find("[Event ", at + 1)) games++;
     EXPECT_EQ(games, 2);
@@ -333,7 +321,7 @@ TEST_F(TuneFiles, SelfplayWritesQuietLabelledPositionsAndPgn) {
 
     std::vector<PackedPosition> set;
     LabelledReadStats stats;
-    ASSERT_TRUE(read_labelled_file((dir_ + "/data.txt").c_str(), set, stats));
+    ASSERT_TRUE(read_labelled_file((dir + "/data.txt").c_str(), set, stats));
     EXPECT_EQ(stats.bad, 0);
     ASSERT_GT(stats.read, 0);
     static Position pos;

@@ -80,17 +80,7 @@ int run_bench(int argc, char** argv) {
     // The engine's start-up, without the parameter file, the book or the
     // bitbases: default values. The table is the one the default options
     // give (114 MB asked for, 64 MB held).
-    init_board_tables();
-    init_key_tables();
-    trans_resize(BENCH_HASH_MEGABYTES);
-    set_thread_count(threads);
-    eval_init();
-    create_workers();
-    reset_search_state();
-    // Output only; they do not change what is searched. No input is read.
-    params.display_best = params.display_depth_start = params.display_depth_end = false;
-    params.display_currmove = params.display_stats = false;
-    params.use_event = false;
+    start_tool_search(BENCH_HASH_MEGABYTES, threads);
 
     uint64_t total = 0;
     double elapsed = 0;  // searching only: clearing the table is not timed

@@ -104,18 +104,8 @@ bool parse_options(int argc, char** argv, SelfplayOptions& o) {
 
 // The engine's start-up for one game at a time on one thread.
 void init_engine(const SelfplayOptions& o) {
-    init_board_tables();
-    init_key_tables();
-    trans_resize(16);
-    set_thread_count(1);
     if (!o.params.empty()) load_parameter_file(o.params.c_str());
-    eval_init();
-    create_workers();
-    reset_search_state();
-    // Output only; they do not change what is searched. No input is read.
-    params.display_best = params.display_depth_start = params.display_depth_end = false;
-    params.display_currmove = params.display_stats = false;
-    params.use_event = false;
+    start_tool_search(16, 1);
 }
 
 // The engine's move at the depth, and its value (side to move's view).

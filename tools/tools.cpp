@@ -3,6 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/geometry.h"
+#include "board/position.h"
+#include "eval/evaluate.h"
+#include "eval/params.h"
+#include "search/driver.h"
+#include "search/threads.h"
+#include "search/trans.h"
+
 namespace {
 
 constexpr int MAX_COMMANDS = 32;
@@ -42,4 +50,17 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], r.commands[i]->name) == 0) return r.commands[i]->run(argc - 1, argv + 1);
     std::fprintf(stderr, "vormask-tools: unknown command '%s'\n", argv[1]);
     return usage();
+}
+
+void start_tool_search(int hash_megabytes, int threads) {
+    init_board_tables();
+    init_key_tables();
+    trans_resize(hash_megabytes);
+    set_thread_count(threads);
+    eval_init();
+    create_workers();
+    reset_search_state();
+    params.display_best = params.display_depth_start = params.display_depth_end = false;
+    params.display_currmove = params.display_stats = false;
+    params.use_event = false;
 }

@@ -13,3 +13,10 @@ struct ToolCommand {
 // The program's own path as it was started, for commands that start copies
 // of it.
 extern const char* tools_program_path;
+
+// The engine's search start-up for a command that searches without the GUI
+// loop: board and key tables, a table of hash_megabytes, the thread count,
+// the evaluation tables from the parameters in force, the workers, and no
+// search output or input polling (they do not change what is searched).
+// Load any parameter file before.
+void start_tool_search(int hash_megabytes, int threads);

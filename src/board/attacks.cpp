@@ -97,24 +97,28 @@ bool king_step_is_safe(const Position& pos, int to) {
                           pos.kind_set[KIND_WHITE_PAWN + (own ^ 1)]);
 }
 
-bool is_legal(const Position& pos, Move move) {
+namespace {
+
+// The legality test with the pin question left to the caller: one square's
+// test, or a look-up in the node's pinned set.
+template <typename PinTest>
+inline bool legal_by(const Position& pos, Move move, PinTest from_is_pinned) {
     int from = move_from(move);
     int to = move_to(move);
     int own = pos.turn;
     if (is_en_passant(move)) return ep_capture_is_safe(pos, from, to);
     int king = pos.piece_list[own][0];
     if (from == king) return !is_attacked(pos, to, own ^ 1);
-    if (!is_pinned(pos, from, own)) return true;
+    if (!from_is_pinned(from)) return true;
     return line_step[king - to] == line_step[king - from];
 }
 
+}  // namespace
+
+bool is_legal(const Position& pos, Move move) {
+    return legal_by(pos, move, [&pos](int from) { return is_pinned(pos, from, pos.turn); });
+}
+
 bool is_legal_given_pins(const Position& pos, Move move, uint64_t pinned) {
-    int from = move_from(move);
-    int to = move_to(move);
-    int own = pos.turn;
-    if (is_en_passant(move)) return ep_capture_is_safe(pos, from, to);
-    int king = pos.piece_list[own][0];
-    if (from == king) return !is_attacked(pos, to, own ^ 1);
-    if (!(pinned & square_bit(from))) return true;
-    return line_step[king - to] == line_step[king - from];
+    return legal_by(pos, move, [pinned](int from) { return (pinned & square_bit(from)) != 0; });
 }

@@ -153,9 +153,10 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     }
 
     // Step 8: piece activity and king safety.
-    eval_pieces(pos, m, p, op, eg);
+    KingAttackers attackers;
+    eval_pieces(pos, m, p, op, eg, &attackers);
     rec.mark(TERM_PIECES, op, eg);
-    eval_king(pos, m, op, eg, trace ? -1 : thread);  // a trace is fresh
+    eval_king(pos, m, op, eg, trace ? -1 : thread, &attackers);  // a trace is fresh
     rec.mark(TERM_KING, op, eg);
 
     // Step 9: the two phases blended.

@@ -99,37 +99,33 @@ int shelter(const Position& pos, int c) {
     return base + storm_here;
 }
 
-// Does the enemy piece on x bear on the squares around the king on k? A
-// slider looks along the lines of its approach list, up to the first man.
-bool attacks_king_zone(const Position& pos, int x, int k, Bitboard occupied) {
-    const int code = pos.square[x];
-    const int type = approach_type[code];
-    if (type < 0) return false;
-    const int xs = square_to_sq64[x], ks = square_to_sq64[k];
-    if (type == 0) return (knight_approach_bits[ks] >> xs) & 1;
-    for (const int8_t* list = approach_list[type][k - x]; *list != 0; list++) {
-        const int dir = ray_index[line_step[*list]];
-        Bitboard line = ray_bits[dir][xs];
-        const int stop = first_on_ray(xs, dir, occupied);
-        if (stop >= 0) line &= ~ray_bits[dir][stop];
-        if (line & king_zone_bits[ks]) return true;
-    }
-    return false;
-}
-
-int king_attack(const Position& pos, int c) {
+// The enemy pieces around the king of c, found afresh.
+void find_attackers(const Position& pos, int c, KingAttackers& found) {
     const int enemy = c ^ 1;
     const int k = pos.piece_list[c][0];
     const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
     int w = 0, n = 0;
     for (int i = 1; i < pos.piece_list_size[enemy]; i++) {
         const int x = pos.piece_list[enemy][i];
-        if (attacks_king_zone(pos, x, k, occupied)) {
-            w += king_attack_weight[pos.square[x]];
+        const int code = pos.square[x];
+        const int type = approach_type[code];
+        if (type < 0) continue;
+        const int xs = square_to_sq64[x], ks = square_to_sq64[k];
+        const Bitboard reach = (type & 1 ? bishop_attack_bits(xs, occupied) : 0) |
+                               (type & 2 ? rook_attack_bits(xs, occupied) : 0);
+        if (type == 0 ? (knight_approach_bits[ks] >> xs) & 1
+                      : slider_reaches_king_zone(type, xs, k, ks, reach)) {
+            w += king_attack_weight[code];
             n++;
         }
     }
-    return w * 20 * attack_factor[n > 15 ? 15 : n] / 256;
+    found.weight[c] = w;
+    found.count[c] = n;
+}
+
+int king_attack(const KingAttackers& attackers, int c) {
+    const int n = attackers.count[c];
+    return attackers.weight[c] * 20 * attack_factor[n > 15 ? 15 : n] / 256;
 }
 
 // The shelter penalty through the thread's table. The key stands for
@@ -156,12 +152,17 @@ int cached_shelter(const Position& pos, int c, int thread) {
 
 ShelterTable shelter_tables[EVAL_THREADS];
 
-void eval_king(const Position& pos, const MaterialEntry& material, int& op, int&, int thread) {
+void eval_king(const Position& pos, const MaterialEntry& material, int& op, int&, int thread,
+               const KingAttackers* attackers) {
     int s[2] = {0, 0};
+    KingAttackers fresh;
     for (int c = 0; c < 2; c++) {
         if (!(material.side_flags[c] & MAT_ENEMY_QUEEN_ATTACK)) continue;
         if (params.use_pawn_shelter) s[c] = -cached_shelter(pos, c, thread);
-        if (params.use_king_attack) s[c] -= king_attack(pos, c);
+        if (params.use_king_attack) {
+            if (!attackers) find_attackers(pos, c, fresh);
+            s[c] -= king_attack(attackers ? *attackers : fresh, c);
+        }
     }
     op += s[0] - s[1];
 }

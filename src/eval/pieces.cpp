@@ -122,8 +122,8 @@ void eval_patterns(const Position& pos, int& op, int& eg) {
     eg += v;
 }
 
-void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op,
-                 int& eg) {
+void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op, int& eg,
+                 KingAttackers* attackers) {
     int o[2] = {0, 0}, e[2] = {0, 0};
     const Bitboard occupied = pos.colour_set[0] | pos.colour_set[1];
 
@@ -138,7 +138,16 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         const int ek_file = enemy_king & 15;
         const bool seventh_open = (pawns.second_rank[enemy] & 1) != 0 || ((enemy_king >> 4) ^ flip) == 11;
         int oc = 0, ec = 0;
-
+        // The attack on the enemy king, counted only where it is scored.
+        const bool find = attackers && (material.side_flags[enemy] & MAT_ENEMY_QUEEN_ATTACK);
+        const int eks = square_to_sq64[enemy_king];
+        int aw = 0, an = 0;
+        auto attack = [&](int type, int sq, Bitboard reach, int code) {
+            if (find && slider_reaches_king_zone(type, sq, enemy_king, eks, reach)) {
+                aw += king_attack_weight[code];
+                an++;
+            }
+        };
         // Knights. A square an enemy pawn guards is no use to a knight; an
         // own pawn diagonally behind supports an outpost.
         const Bitboard own_pawns = kinds[KIND_WHITE_PAWN];
@@ -146,20 +155,30 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         for (Bitboard b = kinds[KIND_WHITE_KNIGHT]; b; b &= b - 1) {
             const int sq = lowest_sq64(b);
             const int m = mv.of(knight_attack_bits[sq] & knight_squares) - params.knight_mobility_unit;
+            if (find) {
+                const int near = int(knight_approach_bits[eks] >> sq) & 1;
+                aw += near * king_attack_weight[WHITE_KNIGHT + c];
+                an += near;
+            }
             const int supporters = popcount64(pawn_attack_set(sq64_bit(sq), enemy) & own_pawns);
             ec += m * params.knight_mobility_endgame;
             oc += m * params.knight_mobility_opening + knight_outpost[sq ^ (c == 0 ? 0 : 56)] * supporters;
         }
 
         for (Bitboard b = kinds[KIND_WHITE_BISHOP]; b; b &= b - 1) {
-            const int m = mv.of(bishop_attack_bits(lowest_sq64(b), occupied)) - params.bishop_mobility_unit;
+            const int sq = lowest_sq64(b);
+            const Bitboard reach = bishop_attack_bits(sq, occupied);
+            const int m = mv.of(reach) - params.bishop_mobility_unit;
+            attack(1, sq, reach, WHITE_BISHOP + c);
             oc += m * params.bishop_mobility_opening;
             ec += m * params.bishop_mobility_endgame;
         }
 
         for (Bitboard b = kinds[KIND_WHITE_ROOK]; b; b &= b - 1) {
             const int sq = lowest_sq64(b);
-            const int m = mv.of(rook_attack_bits(sq, occupied)) - params.rook_mobility_unit;
+            const Bitboard reach = rook_attack_bits(sq, occupied);
+            const int m = mv.of(reach) - params.rook_mobility_unit;
+            attack(2, sq, reach, WHITE_ROOK + c);
             oc += m * params.rook_mobility_opening;
             ec += m * params.rook_mobility_endgame;
             const int file = (sq & 7) + 4;
@@ -189,8 +208,9 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
 
         for (Bitboard b = kinds[KIND_WHITE_QUEEN]; b; b &= b - 1) {
             const int sq = lowest_sq64(b);
-            const int m = mv.of(rook_attack_bits(sq, occupied) | bishop_attack_bits(sq, occupied)) -
-                          params.queen_mobility_unit;
+            const Bitboard reach = rook_attack_bits(sq, occupied) | bishop_attack_bits(sq, occupied);
+            const int m = mv.of(reach) - params.queen_mobility_unit;
+            attack(3, sq, reach, WHITE_QUEEN + c);
             oc += m * params.queen_mobility_opening;
             ec += m * params.queen_mobility_endgame;
             const int tropism =
@@ -212,6 +232,10 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         oc += (minors + 2 * rooks + 4 * queens) * enemy_half_factor[n > 15 ? 15 : n];
         o[c] = oc;
         e[c] = ec;
+        if (find) {
+            attackers->weight[enemy] = aw;
+            attackers->count[enemy] = an;
+        }
     }
 
     op += (o[0] - o[1]) * params.piece_mobility_weight / 256;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/bitboard.h"
 #include "board/geometry.h"
 #include "board/move.h"
 #include "board/position.h"
@@ -59,6 +60,21 @@ bool is_unstoppable(const Position& pos, int c, int s, int t, int r) {
         if (!((own_king & 15) == file && rook_file)) return true;
     }
     return false;
+}
+
+// Whether no man of enemy reaches the empty square t once the pawn on s has
+// left for it. Then no exchange follows the push, so it keeps its pawn: most
+// pushes are answered so, without the exchange evaluator.
+bool push_unopposed(const Position& pos, int enemy, int s, int t) {
+    const int ts = square_to_sq64[t];
+    const uint64_t* kinds = pos.kind_set + enemy;  // kind12 of enemy's men are even + enemy
+    if ((pawn_attack_set(kinds[KIND_WHITE_PAWN], enemy) >> ts) & 1) return false;
+    if (knight_attack_bits[ts] & kinds[KIND_WHITE_KNIGHT]) return false;
+    if (king_attack_bits[ts] & kinds[KIND_WHITE_KING]) return false;
+    const Bitboard occupied = (pos.colour_set[WHITE] | pos.colour_set[BLACK]) & ~square_bit(s);
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    return !diagonal_sliders_to(ts, occupied, kinds[KIND_WHITE_BISHOP] | queens) &&
+           !straight_sliders_to(ts, occupied, kinds[KIND_WHITE_ROOK] | queens);
 }
 
 // What one evaluation found, for the evaluation cache: everything the
@@ -269,7 +285,8 @@ void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe
                 bonus += params.unstoppable_passed_pawn_bonus;
             } else if (pos.square[t] == 0) {
                 const Move push = make_move_code(s, t);
-                if (see_at_least(push, pos, 0)) bonus += params.passed_pawn_bonus;
+                if (push_unopposed(pos, enemy, s, t) || see_at_least(push, pos, 0))
+                    bonus += params.passed_pawn_bonus;
             }
 
             // Step 6: the kings' distances to the square ahead.

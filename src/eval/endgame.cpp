@@ -220,6 +220,12 @@ bool has_bishop_on_colour(const Position& pos, int c, int colour) {
 
 void apply_draw_rules(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns,
                       int scale[2]) {
+    // Most material has no rule at all: one test answers it.
+    constexpr uint8_t RULE_FLAGS = MAT_PAWNS_BISHOPS | MAT_ONE_BISHOP_VS_PIECES | MAT_KNIGHT_PAWN_VS_PIECES;
+    if (!((material.side_flags[WHITE] | material.side_flags[BLACK]) & RULE_FLAGS) &&
+        material.recognizer == REC_NONE)
+        return;
+
     // Fortresses against one side's pawns.
     for (int c = WHITE; c <= BLACK; c++) {
         const int o = c ^ 1;

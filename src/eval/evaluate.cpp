@@ -247,6 +247,7 @@ int evaluate_and_store(const Position& pos, int alpha, int beta, int thread, Eva
 void eval_passers(const Position& pos, const PawnEntry& pawns, int po[2], int pe[2]) {
     for (int c = 0; c < 2; c++) {
         po[c] = pe[c] = 0;
+        if (pawns.passed_files[c] == 0) continue;  // the common case
         const int enemy = c ^ 1;
         const int flip = c == 0 ? 0 : 15;
         const int forward = c == 0 ? 16 : -16;

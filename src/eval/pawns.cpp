@@ -14,7 +14,7 @@ namespace {
 
 // Value of the squares a pawn attacks, for White by sq64 (rank 1 first);
 // Black reads the vertically mirrored square.
-const int pawn_control_table[64] = {
+constexpr int pawn_control_table[64] = {
     0, 0,  0,  0,  0,  0,  0,  0,  //
     0, 0,  0,  0,  0,  0,  0,  0,  //
     1, 2,  3,  3,  3,  3,  2,  1,  //
@@ -24,6 +24,46 @@ const int pawn_control_table[64] = {
     5, 10, 15, 25, 25, 15, 10, 5,  //
     5, 5,  10, 15, 15, 10, 5,  5,  //
 };
+
+// The control values as bit planes per colour: plane k holds the squares
+// whose value has bit k set, plain or (for a square the enemy guards) halved
+// and rounded up. The value of a set of squares is then a few bit counts.
+constexpr int CONTROL_PLANES = 5;
+struct ControlPlanes {
+    Bitboard plain[2][CONTROL_PLANES];
+    Bitboard contested[2][CONTROL_PLANES];
+};
+
+constexpr ControlPlanes make_control_planes() {
+    ControlPlanes p{};
+    for (int c = 0; c < 2; c++)
+        for (int x = 0; x < 64; x++) {
+            const int v = pawn_control_table[x ^ (c == 0 ? 0 : 56)];
+            for (int k = 0; k < CONTROL_PLANES; k++) {
+                if ((v >> k) & 1) p.plain[c][k] |= Bitboard(1) << x;
+                if ((((v + 1) / 2) >> k) & 1) p.contested[c][k] |= Bitboard(1) << x;
+            }
+        }
+    return p;
+}
+constexpr ControlPlanes control_planes = make_control_planes();
+
+constexpr bool control_fits_planes() {
+    for (int v : pawn_control_table)
+        if (v < 0 || v >= (1 << CONTROL_PLANES)) return false;
+    return true;
+}
+static_assert(control_fits_planes(), "every control value fits the planes");
+
+// What c's pawns gain from the squares of `squares`, each counted once.
+int control_value(Bitboard squares, Bitboard guarded, int c) {
+    const Bitboard free = squares & ~guarded, contested = squares & guarded;
+    int v = 0;
+    for (int k = 0; k < CONTROL_PLANES; k++)
+        v += popcount64((free & control_planes.plain[c][k]) | (contested & control_planes.contested[c][k]))
+             << k;
+    return v;
+}
 
 // The rows of the other side's pawns on a file, read in this side's orientation.
 inline int rev(int mask) { return rank_mirror[mask & 255]; }
@@ -38,11 +78,18 @@ PawnEntry pawn_compute(const Position& pos) {
     for (int c = 0; c < 2; c++) {
         const int o = c ^ 1;
         const int flip = c == 0 ? 0 : 15;
-        const int forward = c == 0 ? 16 : -16;
         // The other side's files in c's orientation, and the squares its pawns guard.
         int theirs[16];
         for (int f = 3; f <= 12; f++) theirs[f] = rev(pos.pawn_file[o][f]);
         const Bitboard guarded = pawn_attack_set(pos.kind_set[KIND_WHITE_PAWN + o], o);
+
+        // Squares the pawns control, once per pawn: half value, rounded up,
+        // when contested. A square two pawns reach counts twice.
+        const Bitboard pawns = pos.kind_set[KIND_WHITE_PAWN + c];
+        const Bitboard left = c == 0 ? (pawns & ~FILE_A_BITS) << 7 : (pawns & ~FILE_A_BITS) >> 9;
+        const Bitboard right = c == 0 ? (pawns & ~FILE_H_BITS) << 9 : (pawns & ~FILE_H_BITS) >> 7;
+        op[c] += control_value(left ^ right, guarded, c);
+        if (left & right) op[c] += 2 * control_value(left & right, guarded, c);
         for (int i = 0; i < pos.pawn_list_size[c]; i++) {
             const int s = pos.pawn_list[c][i];
             const int f = s & 15;
@@ -86,15 +133,6 @@ PawnEntry pawn_compute(const Position& pos) {
                     const int attackers = bit_count[oL & rank_bit[r + 1]] + bit_count[oR & rank_bit[r + 1]];
                     candidate = supporters >= sentries && defenders >= attackers;
                 }
-            }
-
-            // Step 5: squares the pawn controls; half value, rounded up, when contested.
-            for (int d = -1; d <= 1; d += 2) {
-                const int x = s + forward + d;
-                if (!is_on_board(x)) continue;
-                const int v = pawn_control_table[square_to_sq64[x] ^ (c == 0 ? 0 : 56)];
-                const bool contested = (guarded & square_bit(x)) != 0;
-                op[c] += contested ? (v + 1) / 2 : v;
             }
 
             // Steps 6 to 9: doubled, isolated, backward, candidate.

@@ -12,6 +12,8 @@ Bitboard bishop_line_bits[64];
 Bitboard rook_line_bits[64];
 bool cpu_has_popcount = false;
 
+int popcount64_slow(Bitboard b) { return popcount64_portable(b); }
+
 namespace {
 
 // Multipliers that map every set of line stoppers of a square to a table

@@ -28,6 +28,8 @@ inline int popcount64_portable(Bitboard b) {
 
 // Whether the processor counts bits in one instruction; set by init_bitboards.
 extern bool cpu_has_popcount;
+// popcount64_portable, called rather than inlined.
+[[gnu::cold, gnu::noinline]] int popcount64_slow(Bitboard b);
 
 inline int popcount64(Bitboard b) {
 #if defined(__POPCNT__)
@@ -35,12 +37,14 @@ inline int popcount64(Bitboard b) {
 #elif defined(__x86_64__) && defined(__GNUC__)
     // The portable build asks the processor at start-up: the instruction is
     // written out directly, so that no build option is needed for it.
-    if (cpu_has_popcount) {
+    // The fallback stays out of line, so the hot loops carry one test and
+    // one instruction.
+    if (__builtin_expect(cpu_has_popcount, 1)) {
         Bitboard n;
         asm("popcntq %1, %0" : "=r"(n) : "rm"(b));
         return int(n);
     }
-    return popcount64_portable(b);
+    return popcount64_slow(b);
 #else
     return popcount64_portable(b);
 #endif

@@ -61,8 +61,6 @@ bool killer_is_playable(Move move, const Position& board) {
     return normal_move_playable(move, board, false) && is_legal(board, move);
 }
 
-inline int order_rank(int code) { return list_order[code]; }
-
 // is_legal, the pins found once for the node.
 inline bool legal_here(SortState& sort, Move move) {
     if (!sort.pins_known) {
@@ -84,17 +82,6 @@ bool move_is_quiet(Move move, const Position& board) {
 }
 
 bool move_is_tactical(Move move, const Position& board) { return !move_is_quiet(move, board); }
-
-int mvv_lva(Move move, const Position& board) {
-    if (is_en_passant(move)) return 5;
-    const int victim = board.square[move_to(move)];
-    if (victim != EMPTY) {
-        const int mover = is_promotion(move) ? 0 : order_rank(board.square[move_from(move)]);
-        return order_rank(victim) * 6 - mover + 5;
-    }
-    if (is_promotion(move)) return order_rank(promotion_code(move)) - 5;
-    return 0;
-}
 
 int capture_order_value(Move move, const Position& board) {
     const int b = mvv_lva(move, board);

@@ -24,17 +24,25 @@ bool line_is_clear(const Position& board, int from, int target, int vacated) {
     return true;
 }
 
+// Castling, promotions and en passant: made and tested. Out of line, so
+// that the common test saves no registers for it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool special_move_gives_check(Move move, Position& board) {
+    const int me = board.turn;
+    MoveUndo undo;
+    make_move(board, move, undo);
+    const bool check = is_attacked(board, board.piece_list[board.turn][0], me);
+    unmake_move(board, move, undo);
+    return check;
+}
+
 }  // namespace
 
 bool move_gives_check(Move move, Position& board) {
     const int me = board.turn;
-    if (move & MOVE_KIND_MASK) {
-        MoveUndo undo;
-        make_move(board, move, undo);
-        const bool check = is_attacked(board, board.piece_list[board.turn][0], me);
-        unmake_move(board, move, undo);
-        return check;
-    }
+    if (move & MOVE_KIND_MASK) return special_move_gives_check(move, board);
     const int from = move_from(move), to = move_to(move);
     const int piece = board.square[from];
     const int king = board.piece_list[me ^ 1][0];

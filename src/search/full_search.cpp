@@ -82,6 +82,11 @@ bool pawn_move_to_passed_square(Move move, const Position& board) {
 
 namespace {
 
+// Most moves are no pawn moves: only those ask the full test, out of line.
+inline bool passed_pawn_move(Move move, const Position& board) {
+    return (board.square[move_from(move)] & PAWN_BITS) && pawn_move_to_passed_square(move, board);
+}
+
 // new_depth, also telling whether it found the move to give check: 1 or 0,
 // or -1 when it did not need to know.
 int new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bool pv_node,
@@ -100,7 +105,7 @@ int new_depth_and_check(int depth, Move move, Position& board, bool single_reply
         return see_at_least(move, board, -100) ? depth : depth - 1;
     }
     if (!pv_node) return depth - 1;
-    if (pawn_move_to_passed_square(move, board)) return depth;
+    if (passed_pawn_move(move, board)) return depth;
     if (capture) {
         if (capture_extension) return depth - 1;
         if (see_at_least(move, board, -100)) {
@@ -331,7 +336,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             int gives_check;
             int d = new_depth_and_check(depth, move, board, single_reply, node_type == NODE_PV,
                                         capture_extension, child_flag, gives_check);
-            const bool reducible = !in_check && d < depth && !pawn_move_to_passed_square(move, board);
+            const bool reducible = !in_check && d < depth && !passed_pawn_move(move, board);
             const bool tactical = move_is_tactical(move, board);
 
             if (params.use_history_pruning && reducible && depth <= 4 && node_type != NODE_PV &&

@@ -88,9 +88,13 @@ inline bool passed_pawn_move(Move move, const Position& board) {
 }
 
 // new_depth, also telling whether it found the move to give check: 1 or 0,
-// or -1 when it did not need to know.
-int new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bool pv_node,
-                        bool capture_extension, bool& child_flag, int& gives_check) {
+// or -1 when it did not need to know. Inlined: it is asked for every move.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int
+new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bool pv_node,
+                    bool capture_extension, bool& child_flag, int& gives_check) {
     child_flag = false;
     gives_check = -1;
     const int victim = board.square[move_to(move)];

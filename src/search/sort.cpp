@@ -120,13 +120,16 @@ int move_order_value(Move move, const Position& board, int trans_move, int heigh
 
 void sort_list(MoveList& list) {
     for (int i = 1; i < list.count; i++) {
-        const Move move = list.move[i];
         const int16_t value = list.value[i];
+        // Most moves already stand behind a better or equal one.
+        if (list.value[i - 1] >= value) continue;
+        const Move move = list.move[i];
         int j = i;
-        for (; j > 0 && list.value[j - 1] < value; j--) {
+        do {
             list.move[j] = list.move[j - 1];
             list.value[j] = list.value[j - 1];
-        }
+            j--;
+        } while (j > 0 && list.value[j - 1] < value);
         list.move[j] = move;
         list.value[j] = value;
     }

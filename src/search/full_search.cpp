@@ -123,6 +123,18 @@ new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bo
 
 }  // namespace
 
+namespace {
+
+// A child without depth left is a quiescence node: asked directly, it does
+// not set up a full-width frame only to pass the call on.
+inline int child_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int node_type,
+                        bool capture_extension, int thread) {
+    if (depth <= 0) return quiescence_search(board, alpha, beta, 0, height, pv, thread);
+    return full_search(board, alpha, beta, depth, height, pv, node_type, capture_extension, thread);
+}
+
+}  // namespace
+
 int new_depth(int depth, Move move, Position& board, bool single_reply, bool pv_node, bool capture_extension,
               bool& child_flag) {
     int gives_check;
@@ -151,7 +163,7 @@ int verification_search(Position& board, int alpha, int beta, int depth, int hei
         MoveUndo undo;
         make_move(board, move, undo);
         const int v =
-            -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_ALL, child_flag, thread);
+            -child_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_ALL, child_flag, thread);
         unmake_move(board, move, undo);
         if (st.aborted) return 0;
         if (v > best) {
@@ -281,8 +293,8 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             NullMoveUndo saved;
             make_null_move(board, saved);
             trans_prefetch(board.key);
-            const int v = -full_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,
-                                       -node_type, false, thread);
+            const int v = -child_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,
+                                        -node_type, false, thread);
             unmake_null_move(board, saved);
             if (st.aborted) return 0;
             if (params.use_verification_search && depth > params.verification_search_reduction) {
@@ -379,21 +391,21 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             int v;
             if (node_type == NODE_PV) {
                 if (best == VALUE_NONE) {
-                    v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV, child_flag,
-                                     thread);
+                    v = -child_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV, child_flag,
+                                      thread);
                 } else {
-                    v = -full_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_CUT, child_flag,
-                                     thread);
+                    v = -child_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_CUT,
+                                      child_flag, thread);
                     if (!st.aborted && v > alpha)
-                        v = -full_search(board, -beta, -alpha, reduced ? d + 1 : d, height + 1, child_pv,
-                                         NODE_PV, child_flag, thread);
+                        v = -child_search(board, -beta, -alpha, reduced ? d + 1 : d, height + 1, child_pv,
+                                          NODE_PV, child_flag, thread);
                 }
             } else {
-                v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, -node_type, child_flag,
-                                 thread);
+                v = -child_search(board, -beta, -alpha, d, height + 1, child_pv, -node_type, child_flag,
+                                  thread);
                 if (!st.aborted && v > alpha && reduced)
-                    v = -full_search(board, -beta, -alpha, d + 1, height + 1, child_pv, -node_type,
-                                     child_flag, thread);
+                    v = -child_search(board, -beta, -alpha, d + 1, height + 1, child_pv, -node_type,
+                                      child_flag, thread);
             }
             unmake_move(board, move, undo);
             if (st.aborted) return 0;

@@ -121,10 +121,6 @@ new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bo
     return depth - 1;
 }
 
-}  // namespace
-
-namespace {
-
 // A child without depth left is a quiescence node: asked directly, it does
 // not set up a full-width frame only to pass the call on.
 inline int child_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int node_type,

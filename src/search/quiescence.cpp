@@ -43,7 +43,9 @@ void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& ch
             MoveList castling;
             castling.count = 0;
             gen_castling(castling, board);
-            for (int i = 0; i < castling.count; i++) add_if_check(list, board, castling.move[i]);
+            for (int i = 0; i < castling.count; i++)
+                if (list.count < MAX_MOVES && castling_gives_check(board, castling.move[i]))
+                    list.move[list.count++] = castling.move[i];
             break;
         }
         default:

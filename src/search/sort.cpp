@@ -54,9 +54,19 @@ bool in_legal_moves(Move move, const Position& board) {
     return list_contains(list, move) != 0;
 }
 
+// A castling move among the legal moves, the side to move not in check (the
+// table's and the killers' stages run only then): what the legal generator
+// keeps of gen_castling, without generating the rest.
+bool castling_is_playable(Move move, const Position& board) {
+    MoveList list;
+    list.count = 0;
+    gen_castling(list, board);
+    return list_contains(list, move) && !is_attacked(board, move_to(move), board.turn ^ 1);
+}
+
 // The killer stage: only quiet moves.
 bool killer_is_playable(Move move, const Position& board) {
-    if (is_castling(move)) return in_legal_moves(move, board);
+    if (is_castling(move)) return castling_is_playable(move, board);
     if (move & MOVE_KIND_MASK) return false;
     return normal_move_playable(move, board, false) && is_legal(board, move);
 }
@@ -178,7 +188,9 @@ Move next_move(SortState& sort, int thread) {
                     // The table's move may belong to another position (a
                     // shared key slot, another thread's write): it is tested
                     // as a move of this one before it is played.
-                    if (move & MOVE_KIND_MASK) {
+                    if (is_castling(move)) {
+                        if (castling_is_playable(move, board)) return move;
+                    } else if (move & MOVE_KIND_MASK) {
                         if (in_legal_moves(move, board)) return move;
                     } else if (normal_move_playable(move, board, true) && is_legal(board, move)) {
                         return move;

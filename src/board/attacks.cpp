@@ -41,28 +41,29 @@ uint64_t pinned_set(const Position& pos, int colour) {
     return pinned;
 }
 
-namespace {
-
-// The checkers in their order: pawns (right, then left), then the other men
-// in list order, the enemy king left out. Out of line: most positions have
-// none, and the test for that needs no registers saved for this.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void list_checkers(CheckInfo& info, const Position& pos, bool pawn_right, bool pawn_left, Bitboard checkers) {
-    const int own = pos.turn;
-    const int enemy = own ^ 1;
-    const int king = pos.piece_list[own][0];
-    const int e = pawn_push[enemy];
+void compute_check_info(CheckInfo& info, const Position& pos) {
+    int own = pos.turn;
+    int enemy = own ^ 1;
+    int king = pos.piece_list[own][0];
+    int e = pawn_push[enemy];
     int n = 0;
-    if (pawn_right) {
+    int pawn = pawn_code[enemy];
+    if (pos.square[king - e + 1] == pawn) {
         info.checker_square[n] = king - e + 1;
         info.checker_direction[n++] = 0;
     }
-    if (pawn_left) {
+    if (pos.square[king - e - 1] == pawn) {
         info.checker_square[n] = king - e - 1;
         info.checker_direction[n++] = 0;
     }
+    const int sq = square_to_sq64[king];
+    const Bitboard occupied = occupied_set(pos);
+    const uint64_t* kinds = pos.kind_set + enemy;
+    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
+    Bitboard checkers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
+                        diagonal_sliders_to(sq, occupied, kinds[KIND_WHITE_BISHOP] | queens) |
+                        straight_sliders_to(sq, occupied, kinds[KIND_WHITE_ROOK] | queens);
+    // In list order, the enemy king left out.
     for (const int32_t* m = pos.piece_list[enemy] + 1; checkers && *m && n < 2; m++) {
         const Bitboard bit = square_bit(*m);
         if (!(checkers & bit)) continue;
@@ -73,32 +74,6 @@ void list_checkers(CheckInfo& info, const Position& pos, bool pawn_right, bool p
     info.checker_count = n;
     info.checker_square[n] = 0;
     info.checker_direction[n] = 0;
-}
-
-}  // namespace
-
-void compute_check_info(CheckInfo& info, const Position& pos) {
-    const int own = pos.turn;
-    const int enemy = own ^ 1;
-    const int king = pos.piece_list[own][0];
-    const int e = pawn_push[enemy];
-    const int pawn = pawn_code[enemy];
-    const bool pawn_right = pos.square[king - e + 1] == pawn;
-    const bool pawn_left = pos.square[king - e - 1] == pawn;
-    const int sq = square_to_sq64[king];
-    const Bitboard occupied = occupied_set(pos);
-    const uint64_t* kinds = pos.kind_set + enemy;
-    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
-    const Bitboard checkers = (knight_attack_bits[sq] & kinds[KIND_WHITE_KNIGHT]) |
-                              diagonal_sliders_to(sq, occupied, kinds[KIND_WHITE_BISHOP] | queens) |
-                              straight_sliders_to(sq, occupied, kinds[KIND_WHITE_ROOK] | queens);
-    if (checkers || pawn_right || pawn_left) {
-        list_checkers(info, pos, pawn_right, pawn_left, checkers);
-        return;
-    }
-    info.checker_count = 0;
-    info.checker_square[0] = 0;
-    info.checker_direction[0] = 0;
 }
 
 // The board after the capture differs on three squares only, and the enemy

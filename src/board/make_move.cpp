@@ -177,45 +177,6 @@ static inline void castling_rook(int king_to, int& rook_from, int& rook_to) {
     }
 }
 
-// The rare kinds of move, out of line: inlined, their list work made make
-// and unmake twice the size for the few moves that need it.
-#if defined(__GNUC__)
-#define RARE_PATH __attribute__((noinline))
-#else
-#define RARE_PATH
-#endif
-
-RARE_PATH static void make_promotion(Position& pos, Move move, MoveUndo& undo, int from, int to, int side) {
-    undo.promo_pawn_index = pos.square_index[from];
-    remove_man<true>(pos, from);
-    int code = promotion_code(move);
-    // Behind the men of the same kind, so the list stays in descending order.
-    int j = pos.piece_list_size[side];
-    while (j > 0 && pos.square[pos.piece_list[side][j - 1]] < code) j--;
-    add_man<true>(pos, to, code, j);
-    pos.last_capture_square = to;
-}
-
-RARE_PATH static void make_castling_rook(Position& pos, int king_to) {
-    int rook_from, rook_to;
-    castling_rook(king_to, rook_from, rook_to);
-    move_man<true>(pos, rook_from, rook_to);
-}
-
-RARE_PATH static void unmake_castling(Position& pos, int from, int to) {
-    int rook_from, rook_to;
-    castling_rook(to, rook_from, rook_to);
-    move_man<false>(pos, rook_to, rook_from);
-    move_man<false>(pos, to, from);
-}
-
-RARE_PATH static void unmake_promotion(Position& pos, int from, int to, int side, int pawn_index) {
-    remove_man<false>(pos, to);
-    add_man<false>(pos, from, pawn_code[side], pawn_index);
-}
-
-#undef RARE_PATH
-
 void make_move(Position& pos, Move move, MoveUndo& undo) {
     undo.captured = 0;
     save_state(pos, undo.state);
@@ -268,10 +229,23 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
 
     if (!is_promotion(move)) {
         move_man<true>(pos, from, to);
-        if (is_castling(move)) make_castling_rook(pos, to);
-    } else {
-        make_promotion(pos, move, undo, from, to, side);
+        if (is_castling(move)) {
+            int rook_from, rook_to;
+            castling_rook(to, rook_from, rook_to);
+            move_man<true>(pos, rook_from, rook_to);
+        }
+        assert(position_is_ok(pos));
+        return;
     }
+
+    undo.promo_pawn_index = pos.square_index[from];
+    remove_man<true>(pos, from);
+    int code = promotion_code(move);
+    // Behind the men of the same kind, so the list stays in descending order.
+    int j = pos.piece_list_size[side];
+    while (j > 0 && pos.square[pos.piece_list[side][j - 1]] < code) j--;
+    add_man<true>(pos, to, code, j);
+    pos.last_capture_square = to;
     assert(position_is_ok(pos));
 }
 
@@ -281,9 +255,13 @@ void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     // The men go back in the reverse order of make, so that each list index
     // saved on the way is valid when it is used again.
     if (is_castling(move)) {
-        unmake_castling(pos, from, to);
+        int rook_from, rook_to;
+        castling_rook(to, rook_from, rook_to);
+        move_man<false>(pos, rook_to, rook_from);
+        move_man<false>(pos, to, from);
     } else if (is_promotion(move)) {
-        unmake_promotion(pos, from, to, side, undo.promo_pawn_index);
+        remove_man<false>(pos, to);
+        add_man<false>(pos, from, pawn_code[side], undo.promo_pawn_index);
     } else {
         move_man<false>(pos, to, from);
     }

@@ -327,6 +327,16 @@ void check_node(Position& pos, const std::string& where) {
         MoveList giving;
         giving.count = 0;
         for (int i = 0; i < quiet.count; i++) add_if_check(giving, pos, quiet.move[i]);
+        MoveList castling;
+        castling.count = 0;
+        gen_castling(castling, pos);
+        for (int i = 0; i < castling.count; i++) {
+            MoveList made;
+            made.count = 0;
+            add_if_check(made, pos, castling.move[i]);
+            EXPECT_EQ(castling_gives_check(pos, castling.move[i]), made.count == 1)
+                << where << " " << text(castling.move[i]);
+        }
         for (int i = 0; i < checks_list.count; i++)
             EXPECT_TRUE(list_contains(quiet, checks_list.move[i]))
                 << where << " " << text(checks_list.move[i]);
@@ -417,17 +427,24 @@ TEST_F(Movegen, Castling) {
         const char* fen;
         const char* castling;  // what gen_castling yields
         bool legal;            // is_legal of the first move yielded
+        const char* checking;  // those of them that give check
     };
     const Case cases[] = {
-        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1 e1c1", true},
-        {"4k3/8/8/8/8/7b/8/4K2R w K - 0 1", "", false},      // f1 attacked: not generated
-        {"4k3/8/8/8/8/8/7b/4K2R w K - 0 1", "e1g1", false},  // g1 attacked: generated, not legal
-        {"4k3/8/8/8/8/8/6p1/4K2R w K - 0 1", "", false},     // the g2 pawn attacks f1
-        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "", false},      // b1 must be empty
-        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},
-        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "", false},  // no rights
-        {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8g8 e8c8", true},
-        {"r3k2r/8/8/8/8/8/3R4/4K3 b kq - 0 1", "e8g8", true},  // d8 attacked by the d2 rook
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1 e1c1", true, ""},
+        {"4k3/8/8/8/8/7b/8/4K2R w K - 0 1", "", false, ""},      // f1 attacked: not generated
+        {"4k3/8/8/8/8/8/7b/4K2R w K - 0 1", "e1g1", false, ""},  // g1 attacked: generated, not legal
+        {"4k3/8/8/8/8/8/6p1/4K2R w K - 0 1", "", false, ""},     // the g2 pawn attacks f1
+        {"4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "", false, ""},      // b1 must be empty
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true, ""},
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", "", false, ""},  // no rights
+        {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8g8 e8c8", true, ""},
+        {"r3k2r/8/8/8/8/8/3R4/4K3 b kq - 0 1", "e8g8", true, ""},  // d8 attacked by the d2 rook
+        // The rook checks from its new square, along a file or along the
+        // rank the king has left.
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true, "e1g1"},
+        {"5k2/5p2/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true, ""},
+        {"8/8/8/8/8/8/8/R3K2k w Q - 0 1", "e1c1", true, "e1c1"},
+        {"r3k3/8/8/8/8/8/8/3K4 b q - 0 1", "e8c8", true, "e8c8"},
     };
     for (const Case& c : cases) {
         Position& pos = set_fen(c.fen);
@@ -439,6 +456,14 @@ TEST_F(Movegen, Castling) {
         if (list.count > 0) {
             EXPECT_EQ(is_legal(pos, list.move[0]), c.legal) << c.fen;
         }
+        MoveList checking, made;
+        checking.count = made.count = 0;
+        for (int i = 0; i < list.count; i++) {
+            if (castling_gives_check(pos, list.move[i])) checking.move[checking.count++] = list.move[i];
+            add_if_check(made, pos, list.move[i]);
+        }
+        EXPECT_EQ(texts(checking), split(c.checking)) << c.fen;
+        EXPECT_EQ(texts(made), split(c.checking)) << c.fen;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "board/make_move.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstring>
 
 #include "board/bitboard.h"
 #include "board/piece_square.h"
@@ -134,6 +136,29 @@ static inline void move_man(Position& pos, int from, int to) {
     }
 }
 
+// SavedState mirrors a run of Position fields byte for byte.
+#define SAME_OFFSET(field) \
+    static_assert(offsetof(Position, field) - offsetof(Position, turn) == offsetof(SavedState, field), #field)
+SAME_OFFSET(castle_flags);
+SAME_OFFSET(ep_square);
+SAME_OFFSET(ply_clock);
+SAME_OFFSET(last_capture_square);
+SAME_OFFSET(last_moved_piece);
+SAME_OFFSET(pst_opening);
+SAME_OFFSET(pst_endgame);
+SAME_OFFSET(key);
+SAME_OFFSET(pawn_key);
+SAME_OFFSET(material_key);
+#undef SAME_OFFSET
+static_assert(sizeof(SavedState) == offsetof(SavedState, material_key) + sizeof(uint64_t), "no tail padding");
+
+static inline void save_state(const Position& pos, SavedState& state) {
+    std::memcpy(&state, reinterpret_cast<const char*>(&pos) + offsetof(Position, turn), sizeof state);
+}
+static inline void restore_state(Position& pos, const SavedState& state) {
+    std::memcpy(reinterpret_cast<char*>(&pos) + offsetof(Position, turn), &state, sizeof state);
+}
+
 // Rook squares of a castling move, by the king's target.
 static inline void castling_rook(int king_to, int& rook_from, int& rook_to) {
     switch (king_to) {
@@ -154,17 +179,7 @@ static inline void castling_rook(int king_to, int& rook_from, int& rook_to) {
 
 void make_move(Position& pos, Move move, MoveUndo& undo) {
     undo.captured = 0;
-    undo.turn = pos.turn;
-    undo.castle_flags = pos.castle_flags;
-    undo.ep_square = pos.ep_square;
-    undo.ply_clock = pos.ply_clock;
-    undo.last_capture_square = pos.last_capture_square;
-    undo.last_moved_piece = pos.last_moved_piece;
-    undo.pst_opening = pos.pst_opening;
-    undo.pst_endgame = pos.pst_endgame;
-    undo.key = pos.key;
-    undo.pawn_key = pos.pawn_key;
-    undo.material_key = pos.material_key;
+    save_state(pos, undo.state);
 
     int from = move_from(move), to = move_to(move);
     int piece = pos.square[from];
@@ -236,7 +251,7 @@ void make_move(Position& pos, Move move, MoveUndo& undo) {
 
 void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     int from = move_from(move), to = move_to(move);
-    int side = undo.turn;
+    int side = undo.state.turn;
     // The men go back in the reverse order of make, so that each list index
     // saved on the way is valid when it is used again.
     if (is_castling(move)) {
@@ -252,17 +267,7 @@ void unmake_move(Position& pos, Move move, const MoveUndo& undo) {
     }
     if (undo.captured) add_man<false>(pos, undo.capture_square, undo.captured_piece, undo.captured_index);
 
-    pos.turn = undo.turn;
-    pos.castle_flags = undo.castle_flags;
-    pos.ep_square = undo.ep_square;
-    pos.ply_clock = undo.ply_clock;
-    pos.last_capture_square = undo.last_capture_square;
-    pos.last_moved_piece = undo.last_moved_piece;
-    pos.pst_opening = undo.pst_opening;
-    pos.pst_endgame = undo.pst_endgame;
-    pos.key = undo.key;
-    pos.pawn_key = undo.pawn_key;
-    pos.material_key = undo.material_key;
+    restore_state(pos, undo.state);
     pos.history_size--;
     assert(position_is_ok(pos));
 }

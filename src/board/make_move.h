@@ -7,12 +7,9 @@
 #include "board/move.h"
 #include "board/position.h"
 
-struct MoveUndo {
-    uint8_t captured;
-    int32_t capture_square;
-    int32_t captured_piece;
-    int32_t captured_index;
-    int32_t promo_pawn_index;
+// The position's fields from turn to material_key, in their order: saved
+// and restored as one block copy.
+struct SavedState {
     int32_t turn;
     int32_t castle_flags;
     int32_t ep_square;
@@ -24,6 +21,15 @@ struct MoveUndo {
     uint64_t key;
     uint64_t pawn_key;
     uint64_t material_key;
+};
+
+struct MoveUndo {
+    SavedState state;
+    uint8_t captured;
+    int32_t capture_square;
+    int32_t captured_piece;
+    int32_t captured_index;
+    int32_t promo_pawn_index;
 };
 
 struct NullMoveUndo {

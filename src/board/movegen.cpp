@@ -380,6 +380,21 @@ void add_if_check(MoveList& list, Position& pos, Move move) {
     unmake_move(pos, move, undo);
 }
 
+bool castling_gives_check(const Position& pos, Move move) {
+    const int king_from = move_from(move), king_to = move_to(move);
+    const bool king_side = king_to > king_from;
+    const int rook_from = king_side ? king_from + 3 : king_from - 4;
+    const int rook_to = king_side ? king_from + 1 : king_from - 1;
+    // Lines through the squares left open end on the edge behind them, so
+    // nothing else can start to reach the king.
+    const Bitboard occupied = (pos.colour_set[WHITE] | pos.colour_set[BLACK]) ^ square_bit(king_from) ^
+                              square_bit(king_to) ^ square_bit(rook_from) ^ square_bit(rook_to);
+    const Bitboard enemy_king = square_bit(pos.piece_list[pos.turn ^ 1][0]);
+    return ((rook_attack_bits(square_to_sq64[rook_to], occupied) |
+             king_attack_bits[square_to_sq64[king_to]]) &
+            enemy_king) != 0;
+}
+
 int gen_evasions(MoveList& list, const Position& pos, const CheckInfo& checks, int legal_only,
                  int stop_at_first) {
     list.count = 0;

@@ -37,11 +37,13 @@ struct Position {
     int32_t man_count;
     int32_t kind_count[12];
     int32_t pawn_file[2][16];  // per column: relative ranks holding own pawns
+    int32_t history_size;
+    // From turn to material_key: the state that make saves and unmake puts
+    // back as one block (MoveUndo), so these stay together and in this order.
     int32_t turn;
     int32_t castle_flags;
     int32_t ep_square;  // only set when a capture onto it is possible
     int32_t ply_clock;
-    int32_t history_size;
     int32_t last_capture_square;
     int32_t last_moved_piece;
     int32_t pst_opening;  // White minus Black

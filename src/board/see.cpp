@@ -138,10 +138,22 @@ int exchange_on(Move move, const Position& board, int threshold) {
     if (promotion) g += v - 100;
     if (en_passant) g += 100;
 
+    // A pawn of theirs that reaches the target is their cheapest capturer:
+    // the bounds below often decide before any line is looked at.
+    const int their_pawn = them == 0 ? 5 : 10, their_push = them == 0 ? 16 : -16;
+    const bool their_pawns =
+        board.square[to - their_push - 1] == their_pawn || board.square[to - their_push + 1] == their_pawn;
+    const bool promotion_rank = (to >> 4) == 4 || (to >> 4) == 11;
+    if (DECIDE && their_pawns && !promotion_rank) {
+        if (v == KING_VALUE) return g - KING_VALUE >= threshold;
+        if (g - v >= threshold) return 1;
+        if (g - (v > 100 ? v - 100 : 0) < threshold) return 0;
+    }
+
     const Bitboard board_men = board.colour_set[WHITE] | board.colour_set[BLACK];
     Exchange x{board,
                to,
-               (to >> 4) == 4 || (to >> 4) == 11,
+               promotion_rank,
                {},
                board_men,
                bishop_attack_bits(square_to_sq64[to], board_men),
@@ -154,9 +166,6 @@ int exchange_on(Move move, const Position& board, int threshold) {
 
     // Nothing of the other side can join: the gain stands.
     const Bitboard theirs = piece_attackers(x, them);
-    const int their_pawn = them == 0 ? 5 : 10, their_push = them == 0 ? 16 : -16;
-    const bool their_pawns =
-        board.square[to - their_push - 1] == their_pawn || board.square[to - their_push + 1] == their_pawn;
     if (!theirs && x.list[them].count == 0 && !their_pawns) return DECIDE ? g >= threshold : g;
 
     // Without a promotion on the target no capturer changes its value, so the

@@ -24,17 +24,25 @@ bool line_is_clear(const Position& board, int from, int target, int vacated) {
     return true;
 }
 
+// Castling, promotions and en passant: made and tested. Out of line, so
+// that the common test saves no registers for it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool special_move_gives_check(Move move, Position& board) {
+    const int me = board.turn;
+    MoveUndo undo;
+    make_move(board, move, undo);
+    const bool check = is_attacked(board, board.piece_list[board.turn][0], me);
+    unmake_move(board, move, undo);
+    return check;
+}
+
 }  // namespace
 
 bool move_gives_check(Move move, Position& board) {
     const int me = board.turn;
-    if (move & MOVE_KIND_MASK) {
-        MoveUndo undo;
-        make_move(board, move, undo);
-        const bool check = is_attacked(board, board.piece_list[board.turn][0], me);
-        unmake_move(board, move, undo);
-        return check;
-    }
+    if (move & MOVE_KIND_MASK) return special_move_gives_check(move, board);
     const int from = move_from(move), to = move_to(move);
     const int piece = board.square[from];
     const int king = board.piece_list[me ^ 1][0];
@@ -74,10 +82,19 @@ bool pawn_move_to_passed_square(Move move, const Position& board) {
 
 namespace {
 
+// Most moves are no pawn moves: only those ask the full test, out of line.
+inline bool passed_pawn_move(Move move, const Position& board) {
+    return (board.square[move_from(move)] & PAWN_BITS) && pawn_move_to_passed_square(move, board);
+}
+
 // new_depth, also telling whether it found the move to give check: 1 or 0,
-// or -1 when it did not need to know.
-int new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bool pv_node,
-                        bool capture_extension, bool& child_flag, int& gives_check) {
+// or -1 when it did not need to know. Inlined: it is asked for every move.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline int
+new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bool pv_node,
+                    bool capture_extension, bool& child_flag, int& gives_check) {
     child_flag = false;
     gives_check = -1;
     const int victim = board.square[move_to(move)];
@@ -92,7 +109,7 @@ int new_depth_and_check(int depth, Move move, Position& board, bool single_reply
         return see_at_least(move, board, -100) ? depth : depth - 1;
     }
     if (!pv_node) return depth - 1;
-    if (pawn_move_to_passed_square(move, board)) return depth;
+    if (passed_pawn_move(move, board)) return depth;
     if (capture) {
         if (capture_extension) return depth - 1;
         if (see_at_least(move, board, -100)) {
@@ -102,6 +119,14 @@ int new_depth_and_check(int depth, Move move, Position& board, bool single_reply
         return depth - 1;
     }
     return depth - 1;
+}
+
+// A child without depth left is a quiescence node: asked directly, it does
+// not set up a full-width frame only to pass the call on.
+inline int child_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int node_type,
+                        bool capture_extension, int thread) {
+    if (depth <= 0) return quiescence_search(board, alpha, beta, 0, height, pv, thread);
+    return full_search(board, alpha, beta, depth, height, pv, node_type, capture_extension, thread);
 }
 
 }  // namespace
@@ -134,7 +159,7 @@ int verification_search(Position& board, int alpha, int beta, int depth, int hei
         MoveUndo undo;
         make_move(board, move, undo);
         const int v =
-            -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_ALL, child_flag, thread);
+            -child_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_ALL, child_flag, thread);
         unmake_move(board, move, undo);
         if (st.aborted) return 0;
         if (v > best) {
@@ -264,8 +289,8 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             NullMoveUndo saved;
             make_null_move(board, saved);
             trans_prefetch(board.key);
-            const int v = -full_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,
-                                       -node_type, false, thread);
+            const int v = -child_search(board, -beta, -beta + 1, depth - reduction - 1, height + 1, child_pv,
+                                        -node_type, false, thread);
             unmake_null_move(board, saved);
             if (st.aborted) return 0;
             if (params.use_verification_search && depth > params.verification_search_reduction) {
@@ -323,7 +348,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             int gives_check;
             int d = new_depth_and_check(depth, move, board, single_reply, node_type == NODE_PV,
                                         capture_extension, child_flag, gives_check);
-            const bool reducible = !in_check && d < depth && !pawn_move_to_passed_square(move, board);
+            const bool reducible = !in_check && d < depth && !passed_pawn_move(move, board);
             const bool tactical = move_is_tactical(move, board);
 
             if (params.use_history_pruning && reducible && depth <= 4 && node_type != NODE_PV &&
@@ -362,21 +387,21 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             int v;
             if (node_type == NODE_PV) {
                 if (best == VALUE_NONE) {
-                    v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV, child_flag,
-                                     thread);
+                    v = -child_search(board, -beta, -alpha, d, height + 1, child_pv, NODE_PV, child_flag,
+                                      thread);
                 } else {
-                    v = -full_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_CUT, child_flag,
-                                     thread);
+                    v = -child_search(board, -alpha - 1, -alpha, d, height + 1, child_pv, NODE_CUT,
+                                      child_flag, thread);
                     if (!st.aborted && v > alpha)
-                        v = -full_search(board, -beta, -alpha, reduced ? d + 1 : d, height + 1, child_pv,
-                                         NODE_PV, child_flag, thread);
+                        v = -child_search(board, -beta, -alpha, reduced ? d + 1 : d, height + 1, child_pv,
+                                          NODE_PV, child_flag, thread);
                 }
             } else {
-                v = -full_search(board, -beta, -alpha, d, height + 1, child_pv, -node_type, child_flag,
-                                 thread);
+                v = -child_search(board, -beta, -alpha, d, height + 1, child_pv, -node_type, child_flag,
+                                  thread);
                 if (!st.aborted && v > alpha && reduced)
-                    v = -full_search(board, -beta, -alpha, d + 1, height + 1, child_pv, -node_type,
-                                     child_flag, thread);
+                    v = -child_search(board, -beta, -alpha, d + 1, height + 1, child_pv, -node_type,
+                                      child_flag, thread);
             }
             unmake_move(board, move, undo);
             if (st.aborted) return 0;

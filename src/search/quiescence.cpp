@@ -43,7 +43,9 @@ void build_stage(MoveList& list, int stage, Position& board, const CheckInfo& ch
             MoveList castling;
             castling.count = 0;
             gen_castling(castling, board);
-            for (int i = 0; i < castling.count; i++) add_if_check(list, board, castling.move[i]);
+            for (int i = 0; i < castling.count; i++)
+                if (list.count < MAX_MOVES && castling_gives_check(board, castling.move[i]))
+                    list.move[list.count++] = castling.move[i];
             break;
         }
         default:
@@ -59,6 +61,12 @@ struct Pins {
 
 inline bool legal(const Position& board, Move move, Pins& pins) {
     if (!pins.known) {
+        // A king move, an en-passant capture and a man off the king's lines
+        // need no pins: they wait for a move that does.
+        const int king = board.piece_list[board.turn][0];
+        const int from = move_from(move);
+        if (from == king || is_en_passant(move) || line_step[king - from] == 0)
+            return is_legal_given_pins(board, move, 0);
         pins.set = pinned_set(board, board.turn);
         pins.known = true;
     }
@@ -147,8 +155,10 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
         build_stage(list, stage, board, checks);
         for (int i = 0; i < list.count; i++) {
             const Move move = list.move[i];
-            if (!accept(move, stage, board, pins)) continue;
 
+            // Delta pruning: d is what the move may bring at most.
+            bool delta_prunable = false;
+            int d = 0;
             if (delta_allowed) {
                 const int to = move_to(move);
                 const int victim = board.square[to];
@@ -158,18 +168,27 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
                 const bool victim_queen = (victim & QUEEN) == QUEEN;
                 const bool victim_pawn_7th = (victim & PAWN_BITS) && (row_of(to) ^ rank_flip[other]) == 10;
                 if (!pawn_to_7_or_8 && !victim_queen && !victim_pawn_7th) {
-                    int d = delta_base + (is_en_passant(move) ? 100 : piece_value[victim]);
+                    d = delta_base + (is_en_passant(move) ? 100 : piece_value[victim]);
                     if (is_promotion(move)) d += 900;
                     if ((victim & BISHOP) && !(victim & ROOK) && board.kind_count[kind12[victim]] >= 2)
                         d += 50;
-                    // A check is never pruned; asked last, as it costs the most.
-                    if (d <= alpha && !move_gives_check(move, board)) {
-                        if (d > best) {
-                            best = d;
-                            pv[0] = 0;
-                        }
-                        continue;
+                    delta_prunable = d <= alpha;
+                }
+            }
+            if (delta_prunable && d <= best && stage == STAGE_QS_CAPTURE) {
+                // Pruned or refused, the capture changes nothing here: only a
+                // check is searched, so the costly acceptance test waits for it.
+                if (!move_gives_check(move, board)) continue;
+                if (!accept(move, stage, board, pins)) continue;
+            } else {
+                if (!accept(move, stage, board, pins)) continue;
+                // A check is never pruned; asked last, as it costs the most.
+                if (delta_prunable && !move_gives_check(move, board)) {
+                    if (d > best) {
+                        best = d;
+                        pv[0] = 0;
                     }
+                    continue;
                 }
             }
 

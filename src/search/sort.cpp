@@ -54,18 +54,33 @@ bool in_legal_moves(Move move, const Position& board) {
     return list_contains(list, move) != 0;
 }
 
+// A castling move among the legal moves, the side to move not in check (the
+// table's and the killers' stages run only then): what the legal generator
+// keeps of gen_castling, without generating the rest.
+bool castling_is_playable(Move move, const Position& board) {
+    MoveList list;
+    list.count = 0;
+    gen_castling(list, board);
+    return list_contains(list, move) && !is_attacked(board, move_to(move), board.turn ^ 1);
+}
+
 // The killer stage: only quiet moves.
 bool killer_is_playable(Move move, const Position& board) {
-    if (is_castling(move)) return in_legal_moves(move, board);
+    if (is_castling(move)) return castling_is_playable(move, board);
     if (move & MOVE_KIND_MASK) return false;
     return normal_move_playable(move, board, false) && is_legal(board, move);
 }
 
-inline int order_rank(int code) { return list_order[code]; }
-
 // is_legal, the pins found once for the node.
 inline bool legal_here(SortState& sort, Move move) {
     if (!sort.pins_known) {
+        // A king move, an en-passant capture and a man off the king's lines
+        // need no pins: they wait for a move that does.
+        const Position& board = *sort.board;
+        const int king = board.piece_list[board.turn][0];
+        const int from = move_from(move);
+        if (from == king || is_en_passant(move) || line_step[king - from] == 0)
+            return is_legal_given_pins(board, move, 0);
         sort.pinned = pinned_set(*sort.board, sort.board->turn);
         sort.pins_known = true;
     }
@@ -84,17 +99,6 @@ bool move_is_quiet(Move move, const Position& board) {
 }
 
 bool move_is_tactical(Move move, const Position& board) { return !move_is_quiet(move, board); }
-
-int mvv_lva(Move move, const Position& board) {
-    if (is_en_passant(move)) return 5;
-    const int victim = board.square[move_to(move)];
-    if (victim != EMPTY) {
-        const int mover = is_promotion(move) ? 0 : order_rank(board.square[move_from(move)]);
-        return order_rank(victim) * 6 - mover + 5;
-    }
-    if (is_promotion(move)) return order_rank(promotion_code(move)) - 5;
-    return 0;
-}
 
 int capture_order_value(Move move, const Position& board) {
     const int b = mvv_lva(move, board);
@@ -126,13 +130,16 @@ int move_order_value(Move move, const Position& board, int trans_move, int heigh
 
 void sort_list(MoveList& list) {
     for (int i = 1; i < list.count; i++) {
-        const Move move = list.move[i];
         const int16_t value = list.value[i];
+        // Most moves already stand behind a better or equal one.
+        if (list.value[i - 1] >= value) continue;
+        const Move move = list.move[i];
         int j = i;
-        for (; j > 0 && list.value[j - 1] < value; j--) {
+        do {
             list.move[j] = list.move[j - 1];
             list.value[j] = list.value[j - 1];
-        }
+            j--;
+        } while (j > 0 && list.value[j - 1] < value);
         list.move[j] = move;
         list.value[j] = value;
     }
@@ -181,7 +188,9 @@ Move next_move(SortState& sort, int thread) {
                     // The table's move may belong to another position (a
                     // shared key slot, another thread's write): it is tested
                     // as a move of this one before it is played.
-                    if (move & MOVE_KIND_MASK) {
+                    if (is_castling(move)) {
+                        if (castling_is_playable(move, board)) return move;
+                    } else if (move & MOVE_KIND_MASK) {
                         if (in_legal_moves(move, board)) return move;
                     } else if (normal_move_playable(move, board, true) && is_legal(board, move)) {
                         return move;

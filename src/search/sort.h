@@ -67,7 +67,17 @@ bool move_is_quiet(Move move, const Position& board);
 // A capture or a promotion (en passant included).
 bool move_is_tactical(Move move, const Position& board);
 
-int mvv_lva(Move move, const Position& board);
+// Inline: it is asked for every capture of every generated list.
+inline int mvv_lva(Move move, const Position& board) {
+    if (is_en_passant(move)) return 5;
+    const int victim = board.square[move_to(move)];
+    if (victim != EMPTY) {
+        const int mover = is_promotion(move) ? 0 : list_order[board.square[move_from(move)]];
+        return list_order[victim] * 6 - mover + 5;
+    }
+    if (is_promotion(move)) return list_order[promotion_code(move)] - 5;
+    return 0;
+}
 int capture_order_value(Move move, const Position& board);
 int move_order_value(Move move, const Position& board, int trans_move, int height, int thread);
 

@@ -24,20 +24,14 @@ class Terms : public EvalTest {
         eval_pieces(pos, material_compute(pos), pawn_compute(pos), p.op, p.eg);
         return p;
     }
+    // The king terms, with the attackers eval_pieces finds on its way.
     Pair king(const char* fen) {
-        const Position& pos = load(fen);
-        Pair p{0, 0};
-        eval_king(pos, material_compute(pos), p.op, p.eg);
-        return p;
-    }
-    // The king terms with the attackers eval_pieces found on its way.
-    Pair king_after_pieces(const char* fen) {
         const Position& pos = load(fen);
         const MaterialEntry m = material_compute(pos);
         KingAttackers attackers;
         Pair unused{0, 0}, p{0, 0};
         eval_pieces(pos, m, pawn_compute(pos), unused.op, unused.eg, &attackers);
-        eval_king(pos, m, p.op, p.eg, -1, &attackers);
+        eval_king(pos, m, p.op, p.eg, -1, attackers);
         return p;
     }
 };
@@ -215,7 +209,6 @@ TEST_F(Terms, KingAttackMatchesTheWalks) {
         for (int c = WHITE; c <= BLACK; c++)
             if (m.side_flags[c] & MAT_ENEMY_QUEEN_ATTACK) s[c] = -walked_king_attack(pos, c);
         EXPECT_EQ(king(fen.c_str()).op, s[0] - s[1]) << fen;
-        EXPECT_EQ(king_after_pieces(fen.c_str()).op, s[0] - s[1]) << fen;
     }
 }
 

@@ -40,6 +40,14 @@ void compute_check_info(CheckInfo& info, const Position& pos);
 bool is_legal(const Position& pos, Move move);
 // is_legal with the pins known: pinned is pinned_set(pos, pos.turn).
 bool is_legal_given_pins(const Position& pos, Move move, uint64_t pinned);
+// Whether is_legal_given_pins needs the pins for move: a king move, an
+// en-passant capture and a man on no line through its king are judged
+// without them, so a node can put off finding its pins until a move needs them.
+inline bool legality_needs_pins(const Position& pos, Move move) {
+    const int king = pos.piece_list[pos.turn][0];
+    const int from = move_from(move);
+    return from != king && !is_en_passant(move) && line_step[king - from] != 0;
+}
 // Whether the king of the side to move is safe on to, the king taken off its
 // square for the test (to is next to the king, empty or an enemy man).
 bool king_step_is_safe(const Position& pos, int to);

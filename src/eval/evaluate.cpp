@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/bitboard.h"
 #include "board/geometry.h"
 #include "board/move.h"
@@ -66,15 +67,8 @@ bool is_unstoppable(const Position& pos, int c, int s, int t, int r) {
 // left for it. Then no exchange follows the push, so it keeps its pawn: most
 // pushes are answered so, without the exchange evaluator.
 bool push_unopposed(const Position& pos, int enemy, int s, int t) {
-    const int ts = square_to_sq64[t];
-    const uint64_t* kinds = pos.kind_set + enemy;  // kind12 of enemy's men are even + enemy
-    if ((pawn_attack_set(kinds[KIND_WHITE_PAWN], enemy) >> ts) & 1) return false;
-    if (knight_attack_bits[ts] & kinds[KIND_WHITE_KNIGHT]) return false;
-    if (king_attack_bits[ts] & kinds[KIND_WHITE_KING]) return false;
     const Bitboard occupied = (pos.colour_set[WHITE] | pos.colour_set[BLACK]) & ~square_bit(s);
-    const Bitboard queens = kinds[KIND_WHITE_QUEEN];
-    return !diagonal_sliders_to(ts, occupied, kinds[KIND_WHITE_BISHOP] | queens) &&
-           !straight_sliders_to(ts, occupied, kinds[KIND_WHITE_ROOK] | queens);
+    return !attacked_with(pos, square_to_sq64[t], enemy, occupied, pos.kind_set[KIND_WHITE_PAWN + enemy]);
 }
 
 // What one evaluation found, for the evaluation cache: everything the
@@ -172,7 +166,7 @@ int evaluate_impl(const Position& pos, int alpha, int beta, int thread, EvalTrac
     KingAttackers attackers;
     eval_pieces(pos, m, p, op, eg, &attackers);
     rec.mark(TERM_PIECES, op, eg);
-    eval_king(pos, m, op, eg, trace ? -1 : thread, &attackers);  // a trace is fresh
+    eval_king(pos, m, op, eg, trace ? -1 : thread, attackers);  // a trace is fresh
     rec.mark(TERM_KING, op, eg);
 
     // Step 9: the two phases blended.

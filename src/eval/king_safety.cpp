@@ -99,30 +99,6 @@ int shelter(const Position& pos, int c) {
     return base + storm_here;
 }
 
-// The enemy pieces around the king of c, found afresh.
-void find_attackers(const Position& pos, int c, KingAttackers& found) {
-    const int enemy = c ^ 1;
-    const int k = pos.piece_list[c][0];
-    const Bitboard occupied = pos.colour_set[WHITE] | pos.colour_set[BLACK];
-    int w = 0, n = 0;
-    for (int i = 1; i < pos.piece_list_size[enemy]; i++) {
-        const int x = pos.piece_list[enemy][i];
-        const int code = pos.square[x];
-        const int type = approach_type[code];
-        if (type < 0) continue;
-        const int xs = square_to_sq64[x], ks = square_to_sq64[k];
-        const Bitboard reach = (type & 1 ? bishop_attack_bits(xs, occupied) : 0) |
-                               (type & 2 ? rook_attack_bits(xs, occupied) : 0);
-        if (type == 0 ? (knight_approach_bits[ks] >> xs) & 1
-                      : slider_reaches_king_zone(type, xs, k, ks, reach)) {
-            w += king_attack_weight[code];
-            n++;
-        }
-    }
-    found.weight[c] = w;
-    found.count[c] = n;
-}
-
 int king_attack(const KingAttackers& attackers, int c) {
     const int n = attackers.count[c];
     return attackers.weight[c] * 20 * attack_factor[n > 15 ? 15 : n] / 256;
@@ -153,16 +129,12 @@ int cached_shelter(const Position& pos, int c, int thread) {
 ShelterTable shelter_tables[EVAL_THREADS];
 
 void eval_king(const Position& pos, const MaterialEntry& material, int& op, int&, int thread,
-               const KingAttackers* attackers) {
+               const KingAttackers& attackers) {
     int s[2] = {0, 0};
-    KingAttackers fresh;
     for (int c = 0; c < 2; c++) {
         if (!(material.side_flags[c] & MAT_ENEMY_QUEEN_ATTACK)) continue;
         if (params.use_pawn_shelter) s[c] = -cached_shelter(pos, c, thread);
-        if (params.use_king_attack) {
-            if (!attackers) find_attackers(pos, c, fresh);
-            s[c] -= king_attack(attackers ? *attackers : fresh, c);
-        }
+        if (params.use_king_attack) s[c] -= king_attack(attackers, c);
     }
     op += s[0] - s[1];
 }

@@ -10,7 +10,8 @@ struct Position;
 
 // The enemy pieces bearing on the squares around each side's king (indexed
 // by the king's colour): their king-attack weights summed, and their number.
-// eval_pieces finds them on its way, as it holds every piece's reach then.
+// eval_pieces finds them on its way, as it holds every piece's reach then;
+// eval_king scores them.
 struct KingAttackers {
     int weight[2];
     int count[2];
@@ -41,8 +42,8 @@ constexpr uint32_t SHELTER_TABLE_SIZE = 4096;
 extern ShelterTable shelter_tables[EVAL_THREADS];
 
 // With a thread number the shelter penalties come from that thread's table;
-// with none (or an empty table) they are computed afresh. The table holds
-// values, not inputs: clear it whenever the parameters change. Without the
-// attackers from eval_pieces they are found afresh.
-void eval_king(const Position& pos, const MaterialEntry& material, int& op, int& eg, int thread = -1,
-               const KingAttackers* attackers = nullptr);
+// with -1 (or an empty table) they are computed afresh. The table holds
+// values, not inputs: clear it whenever the parameters change. The attack on
+// each king is the one eval_pieces found for the same position.
+void eval_king(const Position& pos, const MaterialEntry& material, int& op, int& eg, int thread,
+               const KingAttackers& attackers);

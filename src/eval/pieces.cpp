@@ -139,7 +139,8 @@ void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnE
         const bool seventh_open = (pawns.second_rank[enemy] & 1) != 0 || ((enemy_king >> 4) ^ flip) == 11;
         int oc = 0, ec = 0;
         // The attack on the enemy king, counted only where it is scored.
-        const bool find = attackers && (material.side_flags[enemy] & MAT_ENEMY_QUEEN_ATTACK);
+        const bool find =
+            attackers && params.use_king_attack && (material.side_flags[enemy] & MAT_ENEMY_QUEEN_ATTACK);
         const int eks = square_to_sq64[enemy_king];
         int aw = 0, an = 0;
         auto attack = [&](int type, int sq, Bitboard reach, int code) {

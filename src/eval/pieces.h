@@ -12,7 +12,7 @@ struct Position;
 void eval_patterns(const Position& pos, int& op, int& eg);
 
 // With attackers, also finds the pieces bearing on each king for eval_king,
-// for the sides whose king safety counts (MAT_ENEMY_QUEEN_ATTACK); the
-// other side's entry is left as it was.
+// for the sides whose king attack counts (use_king_attack and
+// MAT_ENEMY_QUEEN_ATTACK); the other side's entry is left as it was.
 void eval_pieces(const Position& pos, const MaterialEntry& material, const PawnEntry& pawns, int& op, int& eg,
                  KingAttackers* attackers = nullptr);

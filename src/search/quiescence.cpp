@@ -61,12 +61,7 @@ struct Pins {
 
 inline bool legal(const Position& board, Move move, Pins& pins) {
     if (!pins.known) {
-        // A king move, an en-passant capture and a man off the king's lines
-        // need no pins: they wait for a move that does.
-        const int king = board.piece_list[board.turn][0];
-        const int from = move_from(move);
-        if (from == king || is_en_passant(move) || line_step[king - from] == 0)
-            return is_legal_given_pins(board, move, 0);
+        if (!legality_needs_pins(board, move)) return is_legal_given_pins(board, move, 0);
         pins.set = pinned_set(board, board.turn);
         pins.known = true;
     }

@@ -74,13 +74,7 @@ bool killer_is_playable(Move move, const Position& board) {
 // is_legal, the pins found once for the node.
 inline bool legal_here(SortState& sort, Move move) {
     if (!sort.pins_known) {
-        // A king move, an en-passant capture and a man off the king's lines
-        // need no pins: they wait for a move that does.
-        const Position& board = *sort.board;
-        const int king = board.piece_list[board.turn][0];
-        const int from = move_from(move);
-        if (from == king || is_en_passant(move) || line_step[king - from] == 0)
-            return is_legal_given_pins(board, move, 0);
+        if (!legality_needs_pins(*sort.board, move)) return is_legal_given_pins(*sort.board, move, 0);
         sort.pinned = pinned_set(*sort.board, sort.board->turn);
         sort.pins_known = true;
     }

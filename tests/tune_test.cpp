@@ -45,7 +45,13 @@ TEST(LabelledLine, EachFormAndEachFault) {
         {board + " 2 3 [0.5]\r\n", true, 0.5, board + " 2 3"},
         {board + " [0.0]", true, 0.0, board + " 0 1"},
         {board + " [1]", true, 1.0, board + " 0 1"},
-        {board + " [0.25]", false, 0, ""},            // not a game result
+        {board + " [0.25]", true, 0.25, board + " 0 1"},  // an expected score
+        {board + " [.731]", true, 0.731, board + " 0 1"},
+        {board + " [1.5]", false, 0, ""},   // beyond a win
+        {board + " [-0.1]", false, 0, ""},  // below a loss
+        {board + " [0.5x]", false, 0, ""},
+        {board + " [nan]", false, 0, ""},
+        {board + " c9 \"0.5\";", false, 0, ""},       // the opcode names results only
         {board + " c9 \"*\";", false, 0, ""},         // unfinished game
         {board + " c9 \"1-0;", false, 0, ""},         // no closing quote
         {board + " [1.0", false, 0, ""},              // no closing bracket
@@ -97,8 +103,8 @@ TEST_F(TuneFiles, ReaderKeepsGoodLinesAndCountsBadOnes) {
     EXPECT_EQ(stats.read, 3);
     EXPECT_EQ(stats.bad, 4);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0].result, 2);
-    EXPECT_EQ(out[1].result, 1);
+    EXPECT_EQ(out[0].result, SCORE_ONE);
+    EXPECT_EQ(out[1].result, SCORE_ONE / 2);
     EXPECT_EQ(out[2].result, 0);
 
     static Position pos;
@@ -118,7 +124,7 @@ TEST_F(TuneFiles, PackedPositionsAndFenTextRoundTrip) {
         if (set_position_from_fen(original, fen.c_str()) != nullptr) continue;
         original.ply_clock = 0;
         complete_position(original);
-        unpack_position(pack_position(original, 1), unpacked);
+        unpack_position(pack_position(original, SCORE_ONE / 2), unpacked);
         EXPECT_TRUE(position_is_ok(unpacked)) << fen;
         EXPECT_EQ(unpacked.key, original.key) << fen;
         EXPECT_EQ(unpacked.pst_opening, original.pst_opening) << fen;
@@ -196,7 +202,8 @@ TEST_F(TuneFiles, RebuildAfterAChangeMatchesAFreshStart) {
     std::vector<PackedPosition> set;
     static Position pos;
     for (const std::string& fen : eval_test::read_positions())
-        if (set_position_from_fen(pos, fen.c_str()) == nullptr) set.push_back(pack_position(pos, 1));
+        if (set_position_from_fen(pos, fen.c_str()) == nullptr)
+            set.push_back(pack_position(pos, SCORE_ONE / 2));
     TuneSet tuner(2, VALUE_STATIC);
     std::vector<double> before, after;
     tuner.values(set, before);  // warms the caches with the start values

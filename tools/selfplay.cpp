@@ -209,7 +209,7 @@ bool play_game(const SelfplayOptions& o, std::mt19937_64& rng, Game& game) {
 
         if (ply >= o.random_plies + o.skip_plies && white < DECIDED && white > -DECIDED &&
             pos.man_count > 4 && quiet(pos))
-            game.kept.push_back(pack_position(pos, 1));
+            game.kept.push_back(pack_position(pos, SCORE_ONE / 2));
 
         // Adjudication: both sides (the same engine) see the same thing.
         const int sign = white >= DECIDED ? 1 : white <= -DECIDED ? -1 : 0;
@@ -234,7 +234,7 @@ bool play_game(const SelfplayOptions& o, std::mt19937_64& rng, Game& game) {
             break;
         }
     }
-    for (PackedPosition& p : game.kept) p.result = uint8_t(game.result);
+    for (PackedPosition& p : game.kept) p.result = uint8_t(game.result * SCORE_ONE / 2);
     return true;
 }
 
@@ -282,9 +282,9 @@ int play_games(const SelfplayOptions& o) {
         for (const PackedPosition& p : game.kept) {
             unpack_position(p, pos);
             std::fprintf(out, "%s [%s]\n", position_to_fen(pos, 1).c_str(),
-                         p.result == 2   ? "1.0"
-                         : p.result == 1 ? "0.5"
-                                         : "0.0");
+                         p.result == SCORE_ONE       ? "1.0"
+                         : p.result == SCORE_ONE / 2 ? "0.5"
+                                                     : "0.0");
         }
         if (pgn) write_pgn(pgn, game, g, o);
         positions += long(game.kept.size());

@@ -205,7 +205,7 @@ double TuneSet::error(const std::vector<PackedPosition>& set, double k) {
         double sum = 0;
         for (size_t i = begin; i < end; i++) {
             unpack_position(set[i], pos);
-            const double d = set[i].result * 0.5 - expected_score(white_value(pos, t, how), k);
+            const double d = packed_score(set[i]) - expected_score(white_value(pos, t, how), k);
             sum += d * d;
         }
         sums[t] = sum;

@@ -4,6 +4,8 @@
 // ..."). A distributor (GNU parallel, a cluster's job system) can run many
 // such batches elsewhere; --first picks which games of the pairing a batch
 // plays, so that batches of one step never repeat an opening.
+#include "tuning/games.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,7 +17,6 @@
 #include "board/position.h"
 #include "platform/platform.h"
 #include "tools.h"
-#include "tuning/games.h"
 
 namespace {
 
@@ -110,6 +111,11 @@ int run_games(int argc, char** argv) {
     }
     const BatchResult result = play_batch(settings, texts[0], texts[1], openings, first, games, stderr, pgn);
     if (pgn) std::fclose(pgn);
+    const EloEstimate elo = elo_estimate(result.wins, result.draws, result.losses);
+    std::fprintf(stderr, "%s against %s: +%ld =%ld -%ld, %.1f %%, Elo %+.0f (%+.0f .. %+.0f), %ld faults\n",
+                 files[0].c_str(), files[1].c_str(), result.wins, result.draws, result.losses,
+                 result.games() ? 100.0 * (result.wins + 0.5 * result.draws) / double(result.games()) : 0.0,
+                 elo.elo, elo.low, elo.high, result.faults);
     std::printf("%s\n", format_result_line(result).c_str());
     return 0;
 }

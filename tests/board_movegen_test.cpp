@@ -1,8 +1,6 @@
 // Move generators, attack queries and legality. Perft counts are the main
 // oracle; the generators are also checked against each other and against
 // making the move over whole trees of the perft positions.
-#include "board/movegen.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "board/geometry.h"
 #include "board/make_move.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
 

@@ -2,8 +2,6 @@
 // driver's pure helpers: the mate display, the move text of a line and the
 // stable root sort.
 
-#include "search/driver.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "board/position.h"
 #include "board_test_support.h"
+#include "search/driver.h"
 #include "search/report.h"
 #include "search/thread.h"
 #include "shell/go.h"

@@ -1,6 +1,8 @@
 // The shell's helpers on their own: number reading, the option table and
 // setoption parsing, print_line, the input test and library loading.
 
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/platform.h"
 #include "shell/options.h"
 #include "shell/uci.h"
 #include "test_support.h"

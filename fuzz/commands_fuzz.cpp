@@ -180,7 +180,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
     // The program's start-up, with two search threads and a small table.
     init_board_tables();
-    init_key_tables();
     std::srand(unsigned(std::time(nullptr)));
     init_options();
     set_option("Max Threads", "2");

@@ -45,7 +45,6 @@ int main() {
     //    kind, square conversion and piece value tables of steps 6 and 8 are
     //    built here too: nothing before step 13 reads them.
     init_board_tables();
-    init_key_tables();
 
     // 4. Random generator for the book choice and the random parameter file.
     std::srand(unsigned(std::time(nullptr)));

@@ -24,7 +24,6 @@ class Movegen : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
         init_board_tables();
-        init_key_tables();
         eval_init();
     }
 };

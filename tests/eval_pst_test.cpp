@@ -2,7 +2,7 @@
 // parameters.
 #include <gtest/gtest.h>
 
-#include "board/geometry.h"
+#include "board/position.h"
 #include "eval/params.h"
 #include "eval/pst.h"
 

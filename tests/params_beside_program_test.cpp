@@ -59,8 +59,9 @@ TEST(ParamFileBesideProgram, WorkingFolderFirstThenBesideTheProgram) {
         if (c.in_working_folder) {
             EXPECT_NE(start.find("\nvormask.cfg found:\nlazy_eval_margin: 77\n"), std::string::npos) << start;
         } else if (c.beside_program) {
-            EXPECT_NE(start.find("\n" + program_folder.path("vormask.cfg") + " found:\nlazy_eval_margin: 123\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                start.find("\n" + program_folder.path("vormask.cfg") + " found:\nlazy_eval_margin: 123\n"),
+                std::string::npos)
                 << start;
         } else {
             EXPECT_NE(start.find("\nvormask.cfg not found:\n"), std::string::npos) << start;

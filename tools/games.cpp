@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "board/geometry.h"
 #include "board/position.h"
 #include "platform/platform.h"
 #include "tools.h"
@@ -91,7 +90,6 @@ int run_games(int argc, char** argv) {
         return 2;
     }
     init_board_tables();
-    init_key_tables();
     std::string texts[2];
     for (int f = 0; f < 2; f++)
         if (!read_whole(files[f], texts[f])) {

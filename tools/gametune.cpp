@@ -23,7 +23,6 @@
 #include <unistd.h>
 #endif
 
-#include "board/geometry.h"
 #include "board/position.h"
 #include "eval/params.h"
 #include "params/reader.h"
@@ -52,12 +51,13 @@ struct Options {
 };
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: vormask-tools gametune --state FILE [--openings FILE] [--params KEYS] [--start FILE]\n"
-                 "       [--steps N] [--games-per-step G] [--tc BASE+INC | --tc depth=D] [--seed S]\n"
-                 "       [--rate R] [--perturb KEY=C,...] [--check-games N] [--check-window N]\n"
-                 "       [--concurrency C] [--out FILE] [--engine PROG] [--stop-after N]\n"
-                 "       [--batch 'COMMAND {jobs}'] [--batch-games B] [--work DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: vormask-tools gametune --state FILE [--openings FILE] [--params KEYS] [--start FILE]\n"
+        "       [--steps N] [--games-per-step G] [--tc BASE+INC | --tc depth=D] [--seed S]\n"
+        "       [--rate R] [--perturb KEY=C,...] [--check-games N] [--check-window N]\n"
+        "       [--concurrency C] [--out FILE] [--engine PROG] [--stop-after N]\n"
+        "       [--batch 'COMMAND {jobs}'] [--batch-games B] [--work DIR]\n");
     return 2;
 }
 
@@ -82,29 +82,49 @@ bool parse(int argc, char** argv, Options& o) {
             return true;
         };
         bool ok = true;
-        if (a == "--state") ok = text(o.state);
-        else if (a == "--params") ok = text(o.keys);
-        else if (a == "--start") ok = text(o.start);
-        else if (a == "--openings") ok = text(o.openings);
-        else if (a == "--out") ok = text(o.out);
-        else if (a == "--engine") ok = text(o.engine);
-        else if (a == "--batch") ok = text(o.batch);
-        else if (a == "--work") ok = text(o.work);
-        else if (a == "--tc") ok = text(o.limit);
-        else if (a == "--perturb") ok = text(o.perturb);
-        else if (a == "--steps") ok = integer(1, 1000000, o.steps);
-        else if (a == "--games-per-step") ok = integer(2, 100000, o.games_per_step) && o.games_per_step % 2 == 0;
-        else if (a == "--check-games") ok = integer(0, 100000, o.check_games) && o.check_games % 2 == 0;
-        else if (a == "--check-window") ok = integer(1, 1000000, o.check_window);
-        else if (a == "--concurrency") ok = integer(1, 64, o.concurrency);
-        else if (a == "--stop-after") ok = integer(1, 1000000, o.stop_after);
-        else if (a == "--batch-games") ok = integer(1, 100000, o.batch_games);
-        else if (a == "--seed") ok = number(0, 2000000000, o.seed);
+        if (a == "--state")
+            ok = text(o.state);
+        else if (a == "--params")
+            ok = text(o.keys);
+        else if (a == "--start")
+            ok = text(o.start);
+        else if (a == "--openings")
+            ok = text(o.openings);
+        else if (a == "--out")
+            ok = text(o.out);
+        else if (a == "--engine")
+            ok = text(o.engine);
+        else if (a == "--batch")
+            ok = text(o.batch);
+        else if (a == "--work")
+            ok = text(o.work);
+        else if (a == "--tc")
+            ok = text(o.limit);
+        else if (a == "--perturb")
+            ok = text(o.perturb);
+        else if (a == "--steps")
+            ok = integer(1, 1000000, o.steps);
+        else if (a == "--games-per-step")
+            ok = integer(2, 100000, o.games_per_step) && o.games_per_step % 2 == 0;
+        else if (a == "--check-games")
+            ok = integer(0, 100000, o.check_games) && o.check_games % 2 == 0;
+        else if (a == "--check-window")
+            ok = integer(1, 1000000, o.check_window);
+        else if (a == "--concurrency")
+            ok = integer(1, 64, o.concurrency);
+        else if (a == "--stop-after")
+            ok = integer(1, 1000000, o.stop_after);
+        else if (a == "--batch-games")
+            ok = integer(1, 100000, o.batch_games);
+        else if (a == "--seed")
+            ok = number(0, 2000000000, o.seed);
         else if (a == "--rate") {
             std::string r;
             char* end = nullptr;
-            ok = text(r) && (o.rate = std::strtod(r.c_str(), &end), *end == '\0') && o.rate > 0 && o.rate < 1e6;
-        } else ok = false;
+            ok = text(r) && (o.rate = std::strtod(r.c_str(), &end), *end == '\0') && o.rate > 0 &&
+                 o.rate < 1e6;
+        } else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "vormask-tools: bad or incomplete option %s\n", a.c_str());
             return false;
@@ -229,7 +249,8 @@ bool new_state(const Options& o, SpsaState& s) {
                     if (*end == '\0' && c >= 0.5 && c <= 1e6) k.c_end = c, found = true;
                 }
         if (!found) {
-            std::fprintf(stderr, "vormask-tools: --perturb %s: no such tuned key or a perturbation below 0.5\n",
+            std::fprintf(stderr,
+                         "vormask-tools: --perturb %s: no such tuned key or a perturbation below 0.5\n",
                          item.c_str());
             return false;
         }
@@ -258,8 +279,10 @@ bool run_batches(const Options& o, const SpsaState& s, const std::string& jobs_p
     }
     std::string command = o.batch;
     const size_t at = command.find("{jobs}");
-    if (at == std::string::npos) command += " " + quoted(jobs_path);
-    else command.replace(at, 6, quoted(jobs_path));
+    if (at == std::string::npos)
+        command += " " + quoted(jobs_path);
+    else
+        command.replace(at, 6, quoted(jobs_path));
 #ifdef _WIN32
     std::FILE* pipe = _popen(command.c_str(), "r");
 #else
@@ -280,8 +303,8 @@ bool run_batches(const Options& o, const SpsaState& s, const std::string& jobs_p
     pclose(pipe);
 #endif
     if (total.games() != games) {
-        std::fprintf(stderr, "vormask-tools: the batches of %s returned %ld of %ld games\n", jobs_path.c_str(),
-                     total.games(), games);
+        std::fprintf(stderr, "vormask-tools: the batches of %s returned %ld of %ld games\n",
+                     jobs_path.c_str(), total.games(), games);
         return false;
     }
     return true;
@@ -294,7 +317,6 @@ int run_gametune(int argc, char** argv) {
     if (o.concurrency == 0) o.concurrency = std::max(1, processor_count());
     if (o.work.empty()) o.work = o.state + ".d";
     init_board_tables();
-    init_key_tables();
 
     SpsaState s;
     std::string error;
@@ -303,8 +325,8 @@ int run_gametune(int argc, char** argv) {
             std::fprintf(stderr, "vormask-tools: %s\n", error.c_str());
             return 1;
         }
-        std::printf("resuming %s after step %d of %d (the run's settings come from the state)\n", o.state.c_str(),
-                    s.done, s.steps);
+        std::printf("resuming %s after step %d of %d (the run's settings come from the state)\n",
+                    o.state.c_str(), s.done, s.steps);
     } else {
         if (!new_state(o, s)) return 2;
         if (!save_spsa_state(o.state, s)) {
@@ -326,7 +348,8 @@ int run_gametune(int argc, char** argv) {
     }
     const long needed = long(s.steps) * (s.games_per_step + s.check_games) / 2;
     if (needed > long(openings.size()))
-        std::printf("note: %ld openings for %ld pairs of games: openings repeat\n", long(openings.size()), needed);
+        std::printf("note: %ld openings for %ld pairs of games: openings repeat\n", long(openings.size()),
+                    needed);
     MatchSettings settings;
     settings.engine = o.engine;
     parse_game_limit(s.limit, settings.limit);
@@ -354,13 +377,14 @@ int run_gametune(int argc, char** argv) {
         const long first = spsa_first_game(s, k);
         BatchResult pm, check;
         if (!o.batch.empty()) {
-            if (!run_batches(o, s, o.work + "/step.jobs", plus_path, minus_path, first, s.games_per_step, pm) ||
+            if (!run_batches(o, s, o.work + "/step.jobs", plus_path, minus_path, first, s.games_per_step,
+                             pm) ||
                 (s.check_games > 0 && !run_batches(o, s, o.work + "/check.jobs", current_path, start_path,
                                                    first + s.games_per_step, s.check_games, check)))
                 return 1;
         } else {
-            const std::string texts[4] = {read_whole(plus_path), read_whole(minus_path), read_whole(current_path),
-                                          read_whole(start_path)};
+            const std::string texts[4] = {read_whole(plus_path), read_whole(minus_path),
+                                          read_whole(current_path), read_whole(start_path)};
             MatchSettings main = settings, side = settings;
             // The check games take one slot beside the step's games.
             main.concurrency = s.check_games > 0 && o.concurrency > 1 ? o.concurrency - 1 : o.concurrency;
@@ -398,11 +422,12 @@ int run_gametune(int argc, char** argv) {
             for (const auto& c : s.checks) n += c[0] + c[1] + c[2];
             return n;
         }();
-        std::printf("step %d/%d, %ld games: %s; plus-minus +%ld =%ld -%ld; current vs start (last %d steps) "
-                    "+%ld =%ld -%ld, Elo %+.0f (%+.0f .. %+.0f); %.0f s\n",
-                    k, s.steps, games, values.c_str(), pm.wins, pm.draws, pm.losses, s.check_window, window[0],
-                    window[1], window[2], elo.elo, elo.low, elo.high,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - step_start).count());
+        std::printf(
+            "step %d/%d, %ld games: %s; plus-minus +%ld =%ld -%ld; current vs start (last %d steps) "
+            "+%ld =%ld -%ld, Elo %+.0f (%+.0f .. %+.0f); %.0f s\n",
+            k, s.steps, games, values.c_str(), pm.wins, pm.draws, pm.losses, s.check_window, window[0],
+            window[1], window[2], elo.elo, elo.low, elo.high,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - step_start).count());
         std::fflush(stdout);
     }
     if (s.done >= s.steps) std::printf("done: %s holds the last point\n", o.out.c_str());

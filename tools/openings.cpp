@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "board/geometry.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -68,23 +67,30 @@ int run_openings(int argc, char** argv) {
             return *end == '\0' && v >= lo && v <= hi;
         };
         bool ok = true;
-        if (a == "--count") ok = number(1, 1000000, count);
-        else if (a == "--seed") ok = number(0, 2000000000, seed);
-        else if (a == "--depth") ok = number(1, 40, depth);
-        else if (a == "--max-cp") ok = number(0, 10000, max_cp);
-        else if (a == "--engine" && i + 1 < argc) engine_path = argv[++i];
-        else if (a == "--exclude" && i + 1 < argc) excludes.push_back(argv[++i]);
+        if (a == "--count")
+            ok = number(1, 1000000, count);
+        else if (a == "--seed")
+            ok = number(0, 2000000000, seed);
+        else if (a == "--depth")
+            ok = number(1, 40, depth);
+        else if (a == "--max-cp")
+            ok = number(0, 10000, max_cp);
+        else if (a == "--engine" && i + 1 < argc)
+            engine_path = argv[++i];
+        else if (a == "--exclude" && i + 1 < argc)
+            excludes.push_back(argv[++i]);
         else if (a == "--plies" && i + 1 < argc) {
             const std::string r = argv[++i];
             ok = std::sscanf(r.c_str(), "%ld-%ld", &min_plies, &max_plies) == 2 && min_plies >= 0 &&
                  min_plies <= max_plies && max_plies <= 40;
-        } else if (out.empty() && !a.empty() && a[0] != '-') out = a;
-        else ok = false;
+        } else if (out.empty() && !a.empty() && a[0] != '-')
+            out = a;
+        else
+            ok = false;
         if (!ok) return usage();
     }
     if (out.empty() || count == 0) return usage();
     init_board_tables();
-    init_key_tables();
 
     // Positions are told apart by their board, side, castling and en passant.
     auto board_of = [](const std::string& fen) {
@@ -118,8 +124,10 @@ int run_openings(int argc, char** argv) {
         std::fprintf(stderr, "vormask-tools: cannot write %s\n", out.c_str());
         return 1;
     }
-    std::fprintf(file, "# %ld openings: random %ld-%ld plies from the start, kept within +-%ld cp at depth %ld "
-                       "(seed %ld)\n", count, min_plies, max_plies, max_cp, depth, seed);
+    std::fprintf(file,
+                 "# %ld openings: random %ld-%ld plies from the start, kept within +-%ld cp at depth %ld "
+                 "(seed %ld)\n",
+                 count, min_plies, max_plies, max_cp, depth, seed);
     std::mt19937_64 rng(uint64_t(seed) * 0x9E3779B97F4A7C15ull + 77);
     auto pos = std::make_unique<Position>();
     MoveList list;
@@ -131,7 +139,8 @@ int run_openings(int argc, char** argv) {
         bool ok = true;
         for (long p = 0; p < plies && ok; p++) {
             gen_legal_moves(list, *pos);
-            if (list.count == 0) ok = false;
+            if (list.count == 0)
+                ok = false;
             else {
                 MoveUndo undo;
                 make_move(*pos, list.move[rng() % uint64_t(list.count)], undo);
@@ -159,6 +168,7 @@ int run_openings(int argc, char** argv) {
 
 const ToolCommand openings_command("openings",
                                    "OUT --count N [--plies MIN-MAX] [--engine PROG] ...: balanced random "
-                                   "openings", run_openings);
+                                   "openings",
+                                   run_openings);
 
 }  // namespace

@@ -133,7 +133,8 @@ void play_one(const MatchSettings& s, Side* white, Side* black, const std::strin
             game.reason = mated ? "checkmate" : "stalemate";
             return;
         }
-        if (pos->ply_clock >= 100 || insufficient_material(*pos) || threefold_repetition(keys, pos->ply_clock)) {
+        if (pos->ply_clock >= 100 || insufficient_material(*pos) ||
+            threefold_repetition(keys, pos->ply_clock)) {
             game.reason = pos->ply_clock >= 100         ? "fifty moves"
                           : insufficient_material(*pos) ? "insufficient material"
                                                         : "threefold repetition";
@@ -158,8 +159,9 @@ void play_one(const MatchSettings& s, Side* white, Side* black, const std::strin
         if (s.limit.depth > 0) {
             std::snprintf(go, sizeof go, "go depth %d", s.limit.depth);
         } else {
-            std::snprintf(go, sizeof go, "go wtime %.0f btime %.0f winc %.0f binc %.0f", std::max(0.0, clock[0]),
-                          std::max(0.0, clock[1]), s.limit.increment * 1000, s.limit.increment * 1000);
+            std::snprintf(go, sizeof go, "go wtime %.0f btime %.0f winc %.0f binc %.0f",
+                          std::max(0.0, clock[0]), std::max(0.0, clock[1]), s.limit.increment * 1000,
+                          s.limit.increment * 1000);
             timeout_ms = int(std::max(0.0, clock[us])) + s.time_margin_ms + 2000;
         }
         std::string text;
@@ -204,7 +206,8 @@ void play_one(const MatchSettings& s, Side* white, Side* black, const std::strin
     }
 }
 
-void write_pgn(std::FILE* pgn, const GameRecord& game, long number, bool first_white, const std::string& fen) {
+void write_pgn(std::FILE* pgn, const GameRecord& game, long number, bool first_white,
+               const std::string& fen) {
     const char* result = game.white_score == 2 ? "1-0" : game.white_score == 0 ? "0-1" : "1/2-1/2";
     std::fprintf(pgn,
                  "[Event \"vormask-tools games\"]\n[Round \"%ld\"]\n[White \"%s\"]\n[Black \"%s\"]\n"
@@ -321,8 +324,9 @@ void BatchResult::add(const BatchResult& o) {
 std::string format_result_line(const BatchResult& r) {
     char line[256];
     std::snprintf(line, sizeof line,
-                  "result games %ld wins %ld draws %ld losses %ld pairs %ld %ld %ld %ld %ld faults %ld", r.games(),
-                  r.wins, r.draws, r.losses, r.pairs[0], r.pairs[1], r.pairs[2], r.pairs[3], r.pairs[4], r.faults);
+                  "result games %ld wins %ld draws %ld losses %ld pairs %ld %ld %ld %ld %ld faults %ld",
+                  r.games(), r.wins, r.draws, r.losses, r.pairs[0], r.pairs[1], r.pairs[2], r.pairs[3],
+                  r.pairs[4], r.faults);
     return line;
 }
 
@@ -436,8 +440,10 @@ BatchResult play_batch(const MatchSettings& s, const std::string& first_file, co
             std::lock_guard<std::mutex> lock(output);
             if (log)
                 std::fprintf(log, "game %ld: %s, %s (%zu plies)\n", number + 1,
-                             score == 2 ? "first wins" : score == 0 ? "second wins" : "draw", game.reason,
-                             game.san.size()),
+                             score == 2   ? "first wins"
+                             : score == 0 ? "second wins"
+                                          : "draw",
+                             game.reason, game.san.size()),
                     std::fflush(log);
             if (pgn) write_pgn(pgn, game, number, first_white, fen);
         }

@@ -29,12 +29,27 @@ uint64_t mix64(uint64_t x) {
 // change only the speed, and null_move_reduction, which the search
 // overwrites): playing games over them measures only noise.
 constexpr const char* NOT_CONSULTED[] = {
-    "king_mobility_opening", "king_mobility_endgame", "protected_passed_pawn_bonus_opening",
-    "protected_passed_pawn_bonus_endgame", "king_safety_margin", "king_attack_opening", "king_attack_opening_1",
-    "bad_threshold", "trans_table_depth", "history_pruning_pv_depth", "history_pruning_threshold",
-    "futility_pruning_margin", "futility_pruning_margin_1", "futility_pruning_margin_2",
-    "futility_pruning_margin_3", "delta_pruning_margin", "quiescence_check_nb", "quiescence_check_depth",
-    "null_move_reduction", "pawn_table_size", "material_table_size",
+    "king_mobility_opening",
+    "king_mobility_endgame",
+    "protected_passed_pawn_bonus_opening",
+    "protected_passed_pawn_bonus_endgame",
+    "king_safety_margin",
+    "king_attack_opening",
+    "king_attack_opening_1",
+    "bad_threshold",
+    "trans_table_depth",
+    "history_pruning_pv_depth",
+    "history_pruning_threshold",
+    "futility_pruning_margin",
+    "futility_pruning_margin_1",
+    "futility_pruning_margin_2",
+    "futility_pruning_margin_3",
+    "delta_pruning_margin",
+    "quiescence_check_nb",
+    "quiescence_check_depth",
+    "null_move_reduction",
+    "pawn_table_size",
+    "material_table_size",
 };
 
 struct SearchBounds {
@@ -42,11 +57,16 @@ struct SearchBounds {
     int lo, hi;
 };
 constexpr SearchBounds SEARCH_BOUNDS[] = {
-    {"short_search_depth", 0, 8},       {"easy_search_threshold", 0, 2000},
-    {"window_size", 1, 500},            {"null_move_depth", 1, 10},
-    {"verification_search_reduction", 1, 12}, {"iid_depth", 2, 16},
-    {"iid_reduction", 1, 8},            {"razor_depth", 0, 10},
-    {"razor_margin", 0, 2000},          {"history_pruning_depth", 1, 16},
+    {"short_search_depth", 0, 8},
+    {"easy_search_threshold", 0, 2000},
+    {"window_size", 1, 500},
+    {"null_move_depth", 1, 10},
+    {"verification_search_reduction", 1, 12},
+    {"iid_depth", 2, 16},
+    {"iid_reduction", 1, 8},
+    {"razor_depth", 0, 10},
+    {"razor_margin", 0, 2000},
+    {"history_pruning_depth", 1, 16},
     {"history_pruning_move_nb", 0, 40},
 };
 
@@ -103,7 +123,8 @@ double spsa_c(const SpsaState& s, const SpsaKey& key, int k) {
 }
 
 double spsa_gain(const SpsaState& s, const SpsaKey& key, int k) {
-    const double a_k = s.rate * key.c_end * key.c_end * std::pow((s.big_a + s.steps) / (s.big_a + k), s.alpha);
+    const double a_k =
+        s.rate * key.c_end * key.c_end * std::pow((s.big_a + s.steps) / (s.big_a + k), s.alpha);
     return a_k / spsa_c(s, key, k);
 }
 
@@ -148,7 +169,8 @@ long spsa_first_game(const SpsaState& s, int k) {
 
 std::array<long, 3> spsa_window(const SpsaState& s) {
     std::array<long, 3> sum{0, 0, 0};
-    const size_t from = s.checks.size() > size_t(s.check_window) ? s.checks.size() - size_t(s.check_window) : 0;
+    const size_t from =
+        s.checks.size() > size_t(s.check_window) ? s.checks.size() - size_t(s.check_window) : 0;
     for (size_t i = from; i < s.checks.size(); i++)
         for (int j = 0; j < 3; j++) sum[j] += s.checks[i][j];
     return sum;
@@ -163,8 +185,8 @@ std::string spsa_state_text(const SpsaState& s) {
         << "\nrate " << s.rate << "\nalpha " << s.alpha << "\ngamma " << s.gamma << "\nbig-a " << s.big_a
         << "\nlimit " << s.limit << "\nopenings " << s.openings << "\n";
     for (const SpsaKey& k : s.keys)
-        out << "key " << param_keys[k.index].key << " " << k.lo << " " << k.hi << " " << k.c_end << " " << k.value
-            << " " << k.start << "\n";
+        out << "key " << param_keys[k.index].key << " " << k.lo << " " << k.hi << " " << k.c_end << " "
+            << k.value << " " << k.start << "\n";
     out << "totals " << format_result_line(s.totals) << "\n";
     for (const auto& c : s.checks) out << "check " << c[0] << " " << c[1] << " " << c[2] << "\n";
     out << "base\n" << s.base;
@@ -205,7 +227,8 @@ bool spsa_state_from_text(const std::string& text, SpsaState& out, std::string& 
         bool ok = true;
         if (name == "seed") {
             std::string w;
-            ok = bool(words >> w) && !w.empty() && w.size() <= 20 && w.find_first_not_of("0123456789") == std::string::npos;
+            ok = bool(words >> w) && !w.empty() && w.size() <= 20 &&
+                 w.find_first_not_of("0123456789") == std::string::npos;
             if (ok) s.seed = std::strtoull(w.c_str(), nullptr, 10);
             have[0] = true;
         } else if (name == "steps") {
@@ -213,9 +236,11 @@ bool spsa_state_from_text(const std::string& text, SpsaState& out, std::string& 
         } else if (name == "done") {
             ok = read_long(words, 0, MAX_STEPS, v), s.done = int(v), have[2] = true;
         } else if (name == "games-per-step") {
-            ok = read_long(words, 2, MAX_GAMES_PER_STEP, v) && v % 2 == 0, s.games_per_step = int(v), have[3] = true;
+            ok = read_long(words, 2, MAX_GAMES_PER_STEP, v) && v % 2 == 0, s.games_per_step = int(v),
+            have[3] = true;
         } else if (name == "check-games") {
-            ok = read_long(words, 0, MAX_GAMES_PER_STEP, v) && v % 2 == 0, s.check_games = int(v), have[4] = true;
+            ok = read_long(words, 0, MAX_GAMES_PER_STEP, v) && v % 2 == 0, s.check_games = int(v),
+            have[4] = true;
         } else if (name == "check-window") {
             ok = read_long(words, 1, MAX_STEPS, v), s.check_window = int(v), have[5] = true;
         } else if (name == "rate") {
@@ -247,7 +272,8 @@ bool spsa_state_from_text(const std::string& text, SpsaState& out, std::string& 
                  read_double(words, 0.01, 1e7, k.c_end) && read_double(words, -1e7, 1e7, k.value) &&
                  read_long(words, -10000000, 10000000, start);
             k.start = int(start);
-            if (ok && !(k.lo < k.hi && k.value >= k.lo && k.value <= k.hi)) return fail("value outside its bounds");
+            if (ok && !(k.lo < k.hi && k.value >= k.lo && k.value <= k.hi))
+                return fail("value outside its bounds");
             if (ok) s.keys.push_back(k);
         } else if (name == "totals") {
             ok = parse_result_line(line.substr(7), s.totals);

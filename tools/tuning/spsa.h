@@ -28,7 +28,7 @@ struct SpsaState {
     int check_window = 25;  // steps the running estimate looks back
     double rate = 0;        // learning rate at the last step
     double alpha = 0.602, gamma = 0.101;
-    double big_a = 10;  // stability constant of the step size
+    double big_a = 10;     // stability constant of the step size
     std::string limit;     // game limit text ("5+0.05", "depth=6")
     std::string openings;  // opening file
     std::vector<SpsaKey> keys;

@@ -87,8 +87,8 @@ bool UciEngine::read_line(std::string& line, int timeout_ms) {
             return true;
         }
         if (from_child < 0) return false;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{from_child, POLLIN, 0};
         const int ready = poll(&p, 1, int(left.count()));
@@ -112,8 +112,8 @@ bool UciEngine::wait_for(const std::string& prefix, int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string line;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !read_line(line, int(left.count()))) return false;
         if (line.compare(0, prefix.size(), prefix) == 0) return true;
     }
@@ -127,8 +127,10 @@ void UciEngine::stop() {
     int status = 0;
     bool ended = false;
     for (int i = 0; i < 100 && !ended; i++) {
-        if (waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        else usleep(10000);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            ended = true;
+        else
+            usleep(10000);
     }
     if (!ended) {
         kill(-pid, SIGKILL);

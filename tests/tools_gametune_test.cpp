@@ -111,14 +111,14 @@ TEST(GameTuneState, TextRoundTripAndRefusals) {
     };
     const std::vector<std::string> bad = {
         replaced("vormask-gametune-state 1", "vormask-gametune-state 2"),
-        replaced("done 2", "done 3"),                     // more steps than results
-        replaced("steps 200", "steps 1"),                 // done beyond the plan
-        replaced("games-per-step 8", "games-per-step 7"), // odd: half an opening
+        replaced("done 2", "done 3"),                      // more steps than results
+        replaced("steps 200", "steps 1"),                  // done beyond the plan
+        replaced("games-per-step 8", "games-per-step 7"),  // odd: half an opening
         replaced("rate ", "rate nan "),
         replaced("key razor_margin 0 2000", "key razor_margin 2000 0"),  // bounds reversed
         replaced("key razor_margin", "key no_such_key"),
-        replaced("key razor_margin", "key use_lazy_eval"),  // a flag
-        replaced("key razor_margin", "key bad_threshold"),  // consulted by nothing
+        replaced("key razor_margin", "key use_lazy_eval"),    // a flag
+        replaced("key razor_margin", "key bad_threshold"),    // consulted by nothing
         replaced("key null_move_depth", "key razor_margin"),  // twice
         replaced("limit depth=2", "limit fast"),
         replaced("check 1 0 1\n", "check 1 0\n"),
@@ -201,8 +201,9 @@ TEST(GameTuneBounds, SearchKeysHaveTheirsAndUnusedKeysNone) {
     ASSERT_TRUE(game_tune_bounds(index_of("rook_value_endgame"), lo, hi));
     EXPECT_LE(lo, 480);
     EXPECT_GE(hi, 520);
-    for (const char* unused : {"bad_threshold", "futility_pruning_margin_2", "null_move_reduction",
-                               "pawn_table_size", "use_null_move", "easy_search_ratio", "king_attack_opening"})
+    for (const char* unused :
+         {"bad_threshold", "futility_pruning_margin_2", "null_move_reduction", "pawn_table_size",
+          "use_null_move", "easy_search_ratio", "king_attack_opening"})
         EXPECT_FALSE(game_tune_bounds(index_of(unused), lo, hi)) << unused;
 }
 
@@ -210,8 +211,8 @@ class GameTuneRun : public ScratchFolderTest {
    protected:
     GameTuneRun() : ScratchFolderTest("gametune") {}
     int run(const std::string& args, const std::string& log) const {
-        const std::string command = "cd " + dir + " && " + VORMASK_TOOLS_PATH + " " + args +
-                                    " --engine " + VORMASK_ENGINE_PATH + " > " + log + " 2>&1";
+        const std::string command = "cd " + dir + " && " + VORMASK_TOOLS_PATH + " " + args + " --engine " +
+                                    VORMASK_ENGINE_PATH + " > " + log + " 2>&1";
         return std::system(command.c_str());
     }
     void write_openings() const {

@@ -46,7 +46,7 @@ if [ $quick = 1 ]; then
   steps=3 step_games=4 check_games=2 tune_tc=1+0.01
   verify_games=20 verify_tc=1+0.01
 else
-  games=8000 depth=6 label_depth=8 iterations=30
+  games=7200 depth=5 label_depth=8 iterations=30
   steps=120 step_games=16 check_games=2 tune_tc=5+0.05
   verify_games=400 verify_tc=10+0.1
 fi
@@ -58,8 +58,9 @@ for stage in "${stages[@]}"; do
   case $stage in
     data)
       # Positions from the engine's games against itself (8 random plies,
-      # then fixed-depth play); --jobs copies, joined in job order.
-      "$tools" selfplay "$work/games.txt" --games $games --depth $depth --jobs "$jobs" --seed 11 \
+      # then fixed-depth play): six copies whatever --jobs says, since each
+      # copy has its own seed and the games would differ with their number.
+      "$tools" selfplay "$work/games.txt" --games $games --depth $depth --jobs 6 --seed 12 \
         > "$work/selfplay.log"
       tail -n 1 "$work/selfplay.log"
       ;;

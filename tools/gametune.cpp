@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -353,8 +354,9 @@ int run_gametune(int argc, char** argv) {
     MatchSettings settings;
     settings.engine = o.engine;
     parse_game_limit(s.limit, settings.limit);
-    std::string mkdir_error;
-    if (!path_is_folder(o.work.c_str()) && std::system(("mkdir -p " + quoted(o.work)).c_str()) != 0) {
+    std::error_code mkdir_error;
+    std::filesystem::create_directories(o.work, mkdir_error);
+    if (!path_is_folder(o.work.c_str())) {
         std::fprintf(stderr, "vormask-tools: cannot make %s\n", o.work.c_str());
         return 1;
     }

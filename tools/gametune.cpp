@@ -268,13 +268,24 @@ bool new_state(const Options& o, SpsaState& s) {
 // result line of its output added up.
 bool run_batches(const Options& o, const SpsaState& s, const std::string& jobs_path, const std::string& first,
                  const std::string& second, long first_game, long games, BatchResult& total) {
+    // Full paths: the lines may run in another folder or on another machine.
+    auto full = [](const std::string& path) {
+        std::error_code error;
+        const std::filesystem::path p = std::filesystem::absolute(path, error);
+        return error ? path : p.string();
+    };
+    // This program by its own folder: argv[0] may be a bare name found on PATH.
+    const std::string folder = program_folder();
+    const std::string tools = folder.empty()
+                                  ? full(tools_program_path)
+                                  : folder + std::filesystem::path(tools_program_path).filename().string();
     {
         std::ofstream jobs(jobs_path, std::ios::trunc);
         for (long g = 0; g < games; g += o.batch_games) {
-            jobs << quoted(tools_program_path) << " games " << quoted(first) << " " << quoted(second)
-                 << " --openings " << quoted(s.openings) << " --first " << first_game + g << " --games "
+            jobs << quoted(tools) << " games " << quoted(full(first)) << " " << quoted(full(second))
+                 << " --openings " << quoted(full(s.openings)) << " --first " << first_game + g << " --games "
                  << std::min<long>(o.batch_games, games - g) << " --tc " << s.limit << " --engine "
-                 << quoted(o.engine) << "\n";
+                 << quoted(full(o.engine)) << "\n";
         }
         if (!jobs) return false;
     }

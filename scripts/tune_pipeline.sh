@@ -48,7 +48,7 @@ if [ $quick = 1 ]; then
   steps=3 step_games=4 check_games=2 tune_tc=1+0.01
   verify_games=20 verify_tc=1+0.01
 else
-  games=7200 depth=5 label_depth=8 iterations=30
+  games=7200 depth=5 label_depth=8 iterations=15
   steps=120 step_games=16 check_games=2 tune_tc=5+0.05
   verify_games=400 verify_tc=10+0.1
 fi
@@ -103,72 +103,6 @@ for stage in "${stages[@]}"; do
         --games $verify_games --tc $verify_tc --concurrency "$jobs" --engine "$engine" 2> "$work/verify.log" \
         | tail -n 1
       tail -n 1 "$work/verify.log"
-      ;;
-  esac
-  shift
-done
-[ ${#stages[@]} -gt 0 ] || stages=(data label evaltune verify)
-tools="$build/vormask-tools"
-engine="$build/vormask"
-[ -x "$tools" ] && [ -x "$engine" ] || { echo "build first: cmake -B $build && cmake --build $build -j" >&2; exit 1; }
-mkdir -p "$work"
-
-# Sizes: the full run, and the quick one.
-if [ $quick = 1 ]; then
-  games=200 depth=5 label_depth=6 iterations=3
-  steps=3 step_games=4 check_games=2 tune_tc=1+0.01
-  verify_games=20 verify_tc=1+0.01
-else
-  games=7200 depth=5 label_depth=8 iterations=30
-  steps=120 step_games=16 check_games=2 tune_tc=5+0.05
-  verify_games=400 verify_tc=10+0.1
-fi
-
-stage_time() { echo "== $1: $(( $(date +%s) - $2 )) s"; }
-
-for stage in "${stages[@]}"; do
-  start=$(date +%s)
-  case $stage in
-    data)
-      # Positions from the engine's games against itself (8 random plies,
-      # then fixed-depth play): six copies whatever --jobs says, since each
-      # copy has its own seed and the games would differ with their number.
-      "$tools" selfplay "$work/games.txt" --games $games --depth $depth --jobs 6 --seed 12 \
-        > "$work/selfplay.log"
-      tail -n 1 "$work/selfplay.log"
-      ;;
-    label)
-      # Each position's label: stockfish's expected score at a fixed depth.
-      node scripts/label_positions.mjs "$work/games.txt" "$work/labelled.txt" --depth $label_depth --jobs "$jobs" \
-        | tail -n 1
-      ;;
-    evaltune)
-      # The evaluation keys fitted to the labels, from the built-in values.
-      # Six threads whatever --jobs says: the error sums are split by thread,
-      # and another split can round a step's error the other way.
-      "$tools" tune "$work/labelled.txt" --threads 6 --iterations $iterations --patience 3 \
-        --out "$work/eval.cfg" > "$work/evaltune.log"
-      grep -E "^K =|^best|written" "$work/evaltune.log"
-      ;;
-    gametune)
-      # Search keys and the evaluation's weights by games, from the fitted
-      # evaluation. A state file that exists is resumed.
-      "$tools" gametune --state "$work/gametune.state" --start "$work/eval.cfg" \
-        --openings tuned/tune-openings.epd --params "$(cat tuned/gametune-keys.txt)" \
-        --tc $tune_tc --steps $steps --games-per-step $step_games --check-games $check_games --seed 1 \
-        --concurrency "$jobs" --engine "$engine" --out "$work/tuned.cfg" | tee "$work/gametune.log" | tail -n 2
-      ;;
-    verify)
-      # The result against the shipped file and against the built-in values
-      # (the file "default" writes), on openings the tune never played.
-      result="$work/eval.cfg"
-      [ -f "$work/tuned.cfg" ] && result="$work/tuned.cfg"
-      for other in tuned/vormask.cfg tests/data/vormask_default.cfg; do
-        echo "$result against $other, $verify_games games at $verify_tc:"
-        "$tools" games "$result" "$other" --openings tuned/verify-openings.epd --games $verify_games \
-          --tc $verify_tc --concurrency "$jobs" --engine "$engine" 2> "$work/verify.log"
-        tail -n 1 "$work/verify.log"
-      done
       ;;
   esac
   stage_time "$stage" "$start"

@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "eval/cache.h"
 #include "eval/params.h"
 #include "platform/platform.h"
+
+// The evaluation caches are indexed by search thread.
+static_assert(EVAL_THREADS == MAX_SEARCH_THREADS, "evaluation caches for every search thread");
 
 SearchThread search_threads[MAX_SEARCH_THREADS];
 SearchLimits search_limits;

@@ -28,8 +28,6 @@ struct Exchange {
     Bitboard diagonal, straight;  // what the lines from the target reach first
 };
 
-inline int colour_of(int code) { return (code & 3) - 1; }
-
 void add_attacker(Exchange& x, int square) {
     const int code = x.board.square[square];
     AttackerList& l = x.list[colour_of(code)];
@@ -129,8 +127,9 @@ int exchange_on(Move move, const Position& board, int threshold) {
     const bool promotion = (move & 0xC000) == 0x8000;
     const bool en_passant = move >= 0xC000;
     const int mover_code = promotion ? promotion_code(move) : board.square[from];
+    // No man on the origin square: nothing moves.
+    if (!(board.square[from] & (WHITE_BIT | BLACK_BIT))) return DECIDE ? 0 >= threshold : 0;
     const int us = colour_of(board.square[from]);
-    if (us < 0) return DECIDE ? 0 >= threshold : 0;  // no man on the origin square: nothing moves
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 

@@ -191,8 +191,10 @@ int exchange_on(Move move, const Position& board, int threshold) {
         if (g - v >= threshold) return 1;
         if (g - (v > e ? v - e : 0) < threshold) return 0;
         // Only the king can take: it takes the mover unless a man of ours
-        // would take it back, which it never allows.
+        // would take it back, which it never allows. A slider of ours behind
+        // the king counts: the king would step along the line it is checked on.
         if (e == KING_VALUE) {
+            xray(x, sq64_to_square[lowest_sq64(theirs)]);
             const int our_pawn = us == 0 ? 5 : 10, our_push = us == 0 ? 16 : -16;
             const int left = to - our_push - 1, right = to - our_push + 1;
             const bool ours = (piece_attackers(x, us) & ~square_bit(from)) || x.list[us].count > 0 ||

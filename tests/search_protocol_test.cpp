@@ -644,6 +644,44 @@ TEST(SearchProtocol, MatesAreFoundAndShownInMoves) {
     }
 }
 
+// Every line that shows a rate shows the nodes over the time of that line,
+// from the first millisecond on (not "nps 0" under a second), and with two
+// threads the nodes of both over the time the search has run.
+TEST(SearchProtocol, NodesPerSecondAreTheNodesShownOverTheTimeShown) {
+    struct Case {
+        int threads;
+        const char* go;
+    } cases[] = {
+        {1, "go movetime 400"}, {2, "go movetime 1500"},  // one line of statistics a second in between
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineProcess engine;
+        start_engine(engine, {"setoption name Max Threads value " + std::to_string(c.threads)});
+        std::vector<std::string> lines = search(engine, START_FEN, c.go);
+        int rates = 0, after_a_second = 0;
+        for (const std::string& line : lines) {
+            std::vector<std::string> w = words_of(line);
+            auto at = [&](const char* word) -> double {
+                auto i = std::find(w.begin(), w.end(), word);
+                return i != w.end() && i + 1 != w.end() ? std::stod(*(i + 1)) : -1;
+            };
+            const double time_ms = at("time"), nodes = at("nodes"), nps = at("nps");
+            if (nps < 0 || time_ms < 1) continue;
+            // The time is shown rounded to the millisecond.
+            EXPECT_GE(nps, nodes * 1000 / (time_ms + 0.5) - 1) << line;
+            EXPECT_LE(nps, nodes * 1000 / (time_ms - 0.5) + 1) << line;
+            rates++;
+            if (time_ms >= 1000 && line.rfind("info time", 0) == 0) after_a_second++;
+        }
+        EXPECT_GE(rates, 2);
+        if (c.threads == 2) {
+            EXPECT_GE(after_a_second, 2);  // the line of the first second, and the last
+        }
+        EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
+    }
+}
+
 unsigned long long total_nodes(const std::vector<std::string>& lines) {
     unsigned long long nodes = 0;
     for (const std::string& line : lines) std::sscanf(line.c_str(), "info time %*f nodes %llu", &nodes);

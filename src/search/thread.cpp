@@ -70,7 +70,7 @@ void update_thread_time(int thread) {
     }
     if (t < 0) t = 0;
     double nodes = double(st.nodes.load(std::memory_order_relaxed));
-    st.nps.store(t >= 1.0 ? nodes / t : 0.0, std::memory_order_relaxed);
+    st.nps.store(t > 0 ? nodes / t : 0.0, std::memory_order_relaxed);
     st.elapsed = t;
 }
 

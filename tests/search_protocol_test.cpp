@@ -576,6 +576,75 @@ TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
     EXPECT_EQ(words_of(lines.back())[1], "a1a2");
 }
 
+// The deepest depth any info line names.
+int deepest_depth_named(const std::vector<std::string>& lines) {
+    int deepest = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = words_of(line);
+        for (size_t i = 0; i + 1 < w.size(); i++)
+            if (w[0] == "info" && w[i] == "depth") deepest = std::max(deepest, std::stoi(w[i + 1]));
+    }
+    return deepest;
+}
+
+// A depth limit is never searched past: in small trees every thread would
+// otherwise finish many iterations before the limit is looked at again,
+// and a search that may not end by itself (infinite, ponder) would go on
+// deepening. Such a search waits at its limit for "stop".
+TEST(SearchProtocol, NoInfoLineNamesADepthPastTheLimit) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        std::vector<std::string> setup;
+        const char* go;
+        int limit;
+    } cases[] = {
+        {"bare ending", "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", {}, "go depth 10", 10},
+        {"one legal move", "8/8/8/8/8/2k5/8/K1q5 w - - 0 1", {}, "go depth 10", 4},
+        {"middlegame",
+         "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9",
+         {},
+         "go depth 6",
+         6},
+        {"Search Depth",
+         "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+         {"setoption name Search Depth value 7"},
+         "go depth 30",
+         7},
+        {"infinite", "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", {}, "go infinite depth 9", 9},
+        {"ponder", "8/8/8/8/8/2k5/8/K1q5 w - - 0 1", {}, "go ponder depth 12", 4},
+        {"infinite, Search Depth",
+         "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9",
+         {"setoption name Search Depth value 3"},
+         "go infinite",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineProcess engine;
+        std::vector<std::string> setup = c.setup;
+        setup.push_back("setoption name Max Threads value 4");
+        start_engine(engine, setup);
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send(c.go);
+        std::vector<std::string> lines;
+        std::string found;
+        const bool held = std::string(c.go).find("infinite") != std::string::npos ||
+                          std::string(c.go).find("ponder") != std::string::npos;
+        if (held) {
+            // At its limit the search waits: nothing deeper comes meanwhile.
+            ASSERT_TRUE(engine.read_until_prefix("info depth " + std::to_string(c.limit) + " time", found,
+                                                 &lines, 20000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            engine.send("stop");
+        }
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", found, &lines, 20000));
+        EXPECT_EQ(deepest_depth_named(lines), c.limit);
+        EXPECT_EQ(deepest_depth(lines), c.limit);
+        EXPECT_TRUE(legal_bestmove(found, c.fen));
+    }
+}
+
 TEST(SearchProtocol, MultiPvAtDepthOnePrintsOnlyInTheLastPass) {
     struct Case {
         const char* fen;

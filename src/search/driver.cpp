@@ -47,9 +47,18 @@ bool run_pass(int thread, int depth) {
     return true;
 }
 
+// The depth limit ends iterative deepening before an iteration that would
+// pass it, in every thread and also while pondering: a depth asked for is
+// never searched past, however small the tree. The first depth is always
+// searched ("depth 0" stops after it).
+bool past_depth_limit(int depth) {
+    const SearchLimits& limits = search_limits;
+    return limits.depth_limited && depth > 1 && depth > limits.depth_limit;
+}
+
 void worker_deepening(int thread) {
     SearchThread& st = search_threads[thread];
-    for (int depth = 1; depth <= MAX_DEPTH; depth++) {
+    for (int depth = 1; depth <= MAX_DEPTH && !past_depth_limit(depth); depth++) {
         st.depth = depth;
         st.abortable = true;
         st.board = root_position;
@@ -59,7 +68,7 @@ void worker_deepening(int thread) {
 
 void master_deepening() {
     SearchThread& st = search_threads[0];
-    for (int depth = 1; depth <= MAX_DEPTH; depth++) {
+    for (int depth = 1; depth <= MAX_DEPTH && !past_depth_limit(depth); depth++) {
         st.pv_index = 0;
         if (multipv_last < 0) continue;  // no root move: nothing to search
         if (params.display_depth_start) report_depth_start(depth);

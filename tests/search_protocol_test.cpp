@@ -16,6 +16,7 @@
 #include "board/position.h"
 #include "board_test_support.h"
 #include "engine_process.h"
+#include "params/reader.h"
 
 namespace {
 
@@ -872,5 +873,121 @@ TEST(SearchProtocol, BookBesideTheProgramIsFoundFromAnyWorkingFolder) {
         }
     }
 }
+
+// --------------------------------------------- whatever the parameter file
+
+// A parameter file never silences the engine: with the built-in values, with
+// every flag off, and with each search flag off alone, "isready" is answered
+// during a search and right after "stop", "stop" and "quit" end the search
+// at once, a move time holds, and a shallow search ends. The positions: a
+// mating attack whose first pass had no end with mate-distance pruning and
+// the table off, a stalemate, a middlegame and a mate in one.
+struct ParamFileCase {
+    std::string name;
+    std::string file;  // empty: no file, the built-in values
+};
+
+std::vector<ParamFileCase> param_file_cases() {
+    // The built-in value of every key, from the default file of the tests.
+    std::vector<std::pair<std::string, std::string>> defaults;
+    for (const std::string& line : read_data_lines("vormask_default.cfg")) {
+        std::istringstream in(line);
+        std::string key, value;
+        if (in >> key >> value && key.rfind("//", 0) != 0) defaults.emplace_back(key, value);
+    }
+    const auto is_flag = [](const std::string& key, int* group) {
+        for (const ParamKey& k : param_keys)
+            if (key == k.key && k.type == PARAM_FLAG) {
+                *group = k.group;
+                return true;
+            }
+        return false;
+    };
+    const int search_group = 12;  // "search" and the groups after it
+    std::vector<ParamFileCase> cases = {{"builtin", ""}};
+    // use_event stays on: with it off no command is read during a search, as
+    // the file then asks.
+    std::string every_flag_off;
+    for (const auto& [key, value] : defaults) {
+        int group;
+        if (is_flag(key, &group)) every_flag_off += key + (key == "use_event" ? " 1\n" : " 0\n");
+    }
+    cases.push_back({"every_flag_off", every_flag_off});
+    for (const auto& [key, value] : defaults) {
+        int group;
+        if (is_flag(key, &group) && group >= search_group && value == "1" && key != "use_event" &&
+            key.rfind("display_", 0) != 0)
+            cases.push_back({key + "_off", key + " 0\n"});
+    }
+    return cases;
+}
+
+void PrintTo(const ParamFileCase& c, std::ostream* out) { *out << c.name; }
+
+class SearchUnderParamFile : public ::testing::TestWithParam<ParamFileCase> {};
+
+TEST_P(SearchUnderParamFile, EngineStaysListeningAndAnswers) {
+    const ParamFileCase& c = GetParam();
+    EngineProcess engine;
+    if (!c.file.empty()) {
+        ASSERT_TRUE(engine.write_file("vormask.cfg", c.file));
+    }
+    start_engine(engine, {"setoption name Max Threads value 1"});
+    struct Searched {
+        const char* fen;
+        bool no_move;  // stalemate: the null move is the answer
+    } positions[] = {
+        {"1q1r3q/2Nk4/b5n1/8/8/8/8/6Kb b - - 0 1", false},
+        {"8/8/8/8/8/2k5/2q5/K7 w - - 0 1", true},
+        {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9", false},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", false},
+    };
+    const int answer_ms = 5000;  // generous: many engines run side by side
+    for (const Searched& p : positions) {
+        SCOPED_TRACE(p.fen);
+        const std::string fen = p.fen;
+        const auto expect_answer = [&](const std::string& line) {
+            if (p.no_move)
+                EXPECT_EQ(line, "bestmove 0000");
+            else
+                EXPECT_TRUE(legal_bestmove(line, fen));
+        };
+        engine.send(std::string("position fen ") + p.fen);
+
+        // During a search, and right after "stop".
+        engine.send("go infinite");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until("readyok", lines, answer_ms)) << "isready during go infinite";
+        for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+        engine.send("stop");
+        engine.send("isready");
+        std::string best;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, answer_ms)) << "stop";
+        expect_answer(best);
+        std::string next;
+        ASSERT_TRUE(engine.read_until_prefix("readyok", next, nullptr, answer_ms)) << "isready after stop";
+
+        // A move time, and a depth limit on a search that must end by itself.
+        for (const char* go : {"go movetime 50", "go depth 2"}) {
+            SCOPED_TRACE(go);
+            engine.send(go);
+            ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, answer_ms));
+            expect_answer(best);
+        }
+    }
+    // "quit" during a search ends the engine at once.
+    engine.send(std::string("position fen ") + positions[0].fen);
+    engine.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(answer_ms), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ParamFiles, SearchUnderParamFile, ::testing::ValuesIn(param_file_cases()),
+                         [](const ::testing::TestParamInfo<ParamFileCase>& param) {
+                             return param.param.name;
+                         });
 
 }  // namespace

@@ -145,8 +145,8 @@ void print_bestmove() {
         if (!shown) print_pv_line(1, record, line.bound);
     }
     print_stats();
-    if (line.move == MOVE_NONE || line.depth == 0) {
-        // No legal move at the root (or no line at all): the protocol's null move.
+    if (line.move == MOVE_NONE) {
+        // No legal move at the root: the protocol's null move.
         print_line("bestmove 0000");
         return;
     }

@@ -217,3 +217,5 @@ inline int file_of_char(int c) { return c - 'a' + FIRST_COLUMN; }
 inline int row_of_char(int c) { return c - '1' + FIRST_ROW; }
 inline char piece_letter(int code) { return PIECE_LETTERS[kind12[code]]; }
 inline int colour_bit(int colour) { return colour + 1; }
+// WHITE or BLACK for the code of a man; not for EMPTY or EDGE.
+inline int colour_of(int code) { return (code >> 1) & 1; }

@@ -17,8 +17,10 @@
 #include "board/position.h"
 #include "board_test_support.h"
 #include "engine_process.h"
+#include "generate.h"
 #include "platform/platform.h"
 #include "shell/options.h"
+#include "tables.h"
 #include "test_support.h"
 
 namespace {
@@ -447,19 +449,14 @@ TEST(BitbaseEngine, TheSearchDoesNotProbeWhereEnPassantIsPossible) {
 
 }  // namespace
 
-#ifdef VORMASK_EGBB_LIBRARY
-// The project's own library (its headers clash with the board's names, so
-// the three generator functions used here are declared by hand).
-bool generate_table(const char* name);
-bool write_table(int table, const char* folder);
-int table_find(const char* name);
-
+// The project's own library, its generator making the table files.
 namespace {
 
 // A folder with the library and the KQ v K table, as a user would lay it out.
 std::string real_library_folder(const std::string& dir) {
     std::string folder = dir + "/";
-    if (!generate_table("kqk") || !write_table(table_find("kqk"), folder.c_str())) return "";
+    if (!egbb::generate_table("kqk") || !egbb::write_table(egbb::table_find("kqk"), folder.c_str()))
+        return "";
     std::error_code error;
     std::filesystem::copy_file(VORMASK_EGBB_LIBRARY, folder + BITBASE_LIBRARY_NAME, error);
     return error ? "" : folder;
@@ -525,4 +522,3 @@ TEST(BitbaseEngine, TheSearchReadsWinsFromTheProjectsOwnLibrary) {
 }
 
 }  // namespace
-#endif

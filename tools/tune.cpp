@@ -241,7 +241,7 @@ int run_tune(int argc, char** argv) {
 
 const ToolCommand tune_command("tune",
                                "DATA... [--params GROUPS] [--threads N] [--iterations N] [--out FILE]: "
-                               "fit the parameters to game results",
+                               "fit the evaluation to labelled positions",
                                run_tune);
 
 }  // namespace

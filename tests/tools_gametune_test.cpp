@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -210,9 +211,10 @@ TEST(GameTuneBounds, SearchKeysHaveTheirsAndUnusedKeysNone) {
 class GameTuneRun : public ScratchFolderTest {
    protected:
     GameTuneRun() : ScratchFolderTest("gametune") {}
-    int run(const std::string& args, const std::string& log) const {
+    int run(const std::string& args, const std::string& log,
+            const std::string& engine = VORMASK_ENGINE_PATH) const {
         const std::string command = "cd " + dir + " && " + VORMASK_TOOLS_PATH + " " + args + " --engine " +
-                                    VORMASK_ENGINE_PATH + " > " + log + " 2>&1";
+                                    engine + " > " + log + " 2>&1";
         return std::system(command.c_str());
     }
     void write_openings() const {
@@ -248,6 +250,18 @@ TEST_F(GameTuneRun, BatchPairsOpeningsAndColours) {
         EXPECT_NE(head.find(g % 2 ? "[White \"first\"]" : "[White \"second\"]"), std::string::npos) << head;
         EXPECT_NE(head.find(g <= 2 ? "4p3/4P3" : "2p5/4P3"), std::string::npos) << head;
     }
+
+    // An engine named relative to the working folder is found, although
+    // each side runs in a folder of its own.
+    std::error_code error;
+    std::filesystem::create_directory(dir + "/bin", error);
+    std::filesystem::create_symlink(VORMASK_ENGINE_PATH, dir + "/bin/vormask", error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string relative = "bin/vormask";
+    ASSERT_EQ(
+        run("games a.cfg b.cfg --openings openings.epd --games 2 --tc depth=1", "relative.log", relative), 0);
+    const std::string again = read_text(dir + "/relative.log");
+    EXPECT_NE(again.find(" faults 0\n"), std::string::npos) << relative << "\n" << again;
 }
 
 // A run stopped after its first step and resumed writes the same state and

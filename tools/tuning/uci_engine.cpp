@@ -1,6 +1,7 @@
 #include "tuning/uci_engine.h"
 
 #include <chrono>
+#include <filesystem>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -24,8 +25,16 @@ void UciEngine::stop() {}
 
 #else
 
-bool UciEngine::start(const std::string& program, const std::string& working_folder) {
+bool UciEngine::start(const std::string& given, const std::string& working_folder) {
     stop();
+    // The child runs in its own folder: a relative path would name another
+    // program there. A bare name is left for the PATH search.
+    std::string program = given;
+    if (given.find('/') != std::string::npos && given[0] != '/') {
+        std::error_code error;
+        const std::filesystem::path full = std::filesystem::absolute(given, error);
+        if (!error) program = full.string();
+    }
     int in[2], out[2];
     if (pipe(in) != 0) return false;
     if (pipe(out) != 0) {
@@ -47,7 +56,7 @@ bool UciEngine::start(const std::string& program, const std::string& working_fol
         if (null >= 0) dup2(null, 2);
         for (int fd = 3; fd < 1024; fd++) close(fd);
         if (chdir(working_folder.c_str()) != 0) _exit(126);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 #include "shell/options.h"
 #include "shell/uci.h"

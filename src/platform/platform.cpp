@@ -7,44 +7,6 @@
 
 #include <ctime>
 
-namespace {
-
-// Looked at once: a console and a pipe are polled differently.
-struct ConsoleState {
-    bool initialised = false;
-    bool input_is_pipe = false;
-    HANDLE input = nullptr;
-};
-ConsoleState console;
-
-}  // namespace
-
-bool input_available() {
-    // Standard input is unbuffered, so the runtime never holds bytes that the
-    // handle would not report.
-    if (!console.initialised) {
-        console.initialised = true;
-        console.input = GetStdHandle(STD_INPUT_HANDLE);
-        DWORD mode = 0;
-        console.input_is_pipe = !GetConsoleMode(console.input, &mode);
-        if (!console.input_is_pipe) {
-            // Window and mouse events would count as pending input.
-            SetConsoleMode(console.input, mode & ~DWORD(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
-            FlushConsoleInputBuffer(console.input);
-        }
-    }
-    if (console.input_is_pipe) {
-        DWORD waiting = 0;
-        // A failed peek means the pipe is closed: the next read sees the end.
-        if (!PeekNamedPipe(console.input, nullptr, 0, nullptr, &waiting, nullptr)) return true;
-        return waiting > 0;
-    }
-    DWORD events = 0;
-    GetNumberOfConsoleInputEvents(console.input, &events);
-    // A key stroke is two events, press and release.
-    return events > 1;
-}
-
 double wall_clock_seconds() { return double(GetTickCount()) / 1000.0; }
 
 double cpu_clock_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
@@ -118,19 +80,9 @@ void advise_large_pages(void*, std::size_t) {}
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-bool input_available() {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(0, &readable);
-    timeval zero{0, 0};
-    // End of input also reads as "available": the next read then sees it.
-    return select(1, &readable, nullptr, nullptr, &zero) > 0;
-}
 
 double wall_clock_seconds() {
     timeval now;

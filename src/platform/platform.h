@@ -1,14 +1,9 @@
 #pragma once
-// What differs between Linux and Windows, and nothing else: the input test,
-// the two clocks, shared-library loading, the processor count, the
-// program's own folder and the large-page hint.
+// What differs between Linux and Windows, and nothing else: the two clocks,
+// shared-library loading, the processor count, the program's own folder and
+// the large-page hint. Standard input is in platform/input.h.
 #include <cstddef>
 #include <string>
-
-// True when at least one more byte of standard input can be read without
-// waiting. Never blocks. Standard input must be unbuffered (start-up does it),
-// so that no byte sits in a stream buffer this test cannot see.
-bool input_available();
 
 // Seconds from an arbitrary origin; only differences are meaningful.
 double wall_clock_seconds();

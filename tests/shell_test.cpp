@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +244,21 @@ TEST(Clock, WallAndCpuTime) {
     volatile uint64_t sink = 0;
     while (cpu_clock_seconds() - cpu_start < 0.02) sink = sink + 1;
     EXPECT_GT(sink, 0u);
+}
+
+// The search times moves of a few milliseconds at bullet speed: a clock
+// that steps by 10 or 16 ms (the Windows tick count) cannot. Nor may it go
+// back, or a search could measure a negative time.
+TEST(WallClock, StepsFinerThanAMillisecondAndNeverBack) {
+    double last = wall_clock_seconds();
+    double finest = 1.0;
+    for (int i = 0; i < 2000000 && finest >= 0.0005; i++) {
+        double now = wall_clock_seconds();
+        ASSERT_GE(now, last);
+        if (now > last) finest = std::min(finest, now - last);
+        last = now;
+    }
+    EXPECT_LT(finest, 0.0005);
 }
 
 // The command table in each of its three states. "quit" is left out: it

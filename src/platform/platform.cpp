@@ -7,7 +7,22 @@
 
 #include <ctime>
 
-double wall_clock_seconds() { return double(GetTickCount()) / 1000.0; }
+double wall_clock_seconds() {
+    // The performance counter: monotonic, far finer than a millisecond, and
+    // 64 bits wide. The tick count steps by 10 to 16 ms and wraps after 49.7
+    // days. Counted from the first call, so that the double keeps its
+    // fraction however long the machine has been up.
+    static const struct Counter {
+        LARGE_INTEGER origin, frequency;
+        Counter() {
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&origin);
+        }
+    } counter;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart - counter.origin.QuadPart) / double(counter.frequency.QuadPart);
+}
 
 double cpu_clock_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -81,13 +96,15 @@ void advise_large_pages(void*, std::size_t) {}
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 double wall_clock_seconds() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return double(now.tv_sec) + double(now.tv_usec) * 0.000001;
+    // Monotonic: a change of the time of day during a search (by hand or by
+    // NTP) must not make it end at once or never.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 0.000000001;
 }
 
 double cpu_clock_seconds() {

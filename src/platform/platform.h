@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string>
 
-// Seconds from an arbitrary origin; only differences are meaningful.
+// Seconds from an arbitrary origin; only differences are meaningful. A
+// monotonic clock finer than a millisecond that does not wrap.
 double wall_clock_seconds();
 // User CPU time of the process in seconds (Linux); the runtime's processor
 // clock on Windows.

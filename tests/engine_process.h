@@ -16,6 +16,12 @@
 // The child's stderr is left on the test's stderr, so sanitizer reports show
 // in the test output. The destructor ends the child's input, kills it when it
 // does not exit, and removes the directory.
+//
+// Another build of the engine can stand in for the one built with the
+// tests: VORMASK_TEST_ENGINE names its program, VORMASK_TEST_LAUNCHER a
+// program that runs it (scripts/wine-tests.sh runs the Windows builds with
+// "wine" so), and VORMASK_TEST_FAKE_EGBB_DIR and VORMASK_TEST_EGBB_LIBRARY
+// the stand-in and the real bitbase libraries built for it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,11 +45,35 @@
 
 #include "test_support.h"
 
+inline std::string test_setting(const char* name, const std::string& otherwise) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : otherwise;
+}
+
+// The program the child-process tests drive, and what runs it ("" when it
+// runs itself).
+inline std::string test_engine_program() { return test_setting("VORMASK_TEST_ENGINE", VORMASK_ENGINE_PATH); }
+inline std::string test_engine_launcher() { return test_setting("VORMASK_TEST_LAUNCHER", ""); }
+
+// Whether that program is a Windows one, which names its bitbase library and
+// joins folder and file names in its own way.
+inline bool is_windows_program(const std::string& program) {
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+inline bool test_engine_is_windows() { return is_windows_program(test_engine_program()); }
+inline std::string test_engine_library_name() {
+    return test_engine_is_windows() ? "egbbdll.dll" : "egbbso.so";
+}
+inline char test_engine_separator() { return test_engine_is_windows() ? '\\' : '/'; }
+
 class EngineProcess {
    public:
     static constexpr int DEFAULT_TIMEOUT_MS = 10000;
 
-    explicit EngineProcess(std::string program = VORMASK_ENGINE_PATH) : program_(std::move(program)) {}
+    explicit EngineProcess(std::string program = test_engine_program())
+        : program_(std::move(program)),
+          launcher_(test_engine_launcher()),
+          windows_(is_windows_program(program_)) {}
 
     // The end of its input ends the engine as a GUI's exit would, through
     // its own exit path (a coverage build writes its counts there); one that
@@ -76,8 +106,9 @@ class EngineProcess {
 
     bool file_exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
-    // Whole file as bytes; empty when it does not exist.
-    std::string read_file(const std::string& name) const { return read_text(path(name)); }
+    // Whole file as bytes; empty when it does not exist. A Windows program
+    // writes text files in text mode: their CR LF line ends read as LF.
+    std::string read_file(const std::string& name) const { return text_of(read_text(path(name))); }
 
     // Caps the child's address space (setrlimit RLIMIT_AS) from its start;
     // 0 leaves it as it is. Set before start(). Not for sanitizer builds,
@@ -155,6 +186,12 @@ class EngineProcess {
             if (processor_limit_ > 0 && sched_setaffinity(0, sizeof affinity_, &affinity_) != 0) _exit(124);
             dup2(in_pipe[0], 0);
             dup2(out_pipe[1], 1);
+            if (!launcher_.empty()) {
+                char* argv[] = {const_cast<char*>(launcher_.c_str()), const_cast<char*>(program_.c_str()),
+                                nullptr};
+                execvp(launcher_.c_str(), argv);
+                _exit(127);
+            }
             char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
             execv(program_.c_str(), argv);
             _exit(127);
@@ -195,6 +232,8 @@ class EngineProcess {
             if (newline != std::string::npos) {
                 line = pending_.substr(0, newline);
                 pending_.erase(0, newline + 1);
+                // A Windows program writes its lines in text mode, ending them with CR LF.
+                if (windows_ && !line.empty() && line.back() == '\r') line.pop_back();
                 return true;
             }
             if (!fill(deadline)) return false;
@@ -250,7 +289,7 @@ class EngineProcess {
     std::string rest() {
         std::string text;
         text.swap(pending_);
-        return text;
+        return text_of(text);
     }
 
     // Waits for the child to exit. Returns its exit status, 128 + the signal
@@ -282,6 +321,14 @@ class EngineProcess {
     }
 
    private:
+    std::string text_of(std::string bytes) const {
+        if (!windows_) return bytes;
+        std::string text;
+        for (size_t i = 0; i < bytes.size(); i++)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+        return text;
+    }
+
     static void close_fd(int& fd) {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -311,6 +358,8 @@ class EngineProcess {
     }
 
     std::string program_;
+    std::string launcher_;
+    bool windows_;
     ScratchFolder scratch_{"test"};
     std::string pending_;
     uint64_t address_space_limit_ = 0;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/input.h"  // the input test, for the callers that took it from here
+
 // Seconds from an arbitrary origin; only differences are meaningful. A
 // monotonic clock finer than a millisecond that does not wrap.
 double wall_clock_seconds();

@@ -2,8 +2,6 @@
 // Linux: the zero time-out test, and the reader thread that Windows uses
 // for a console or a pipe it cannot peek (the wine runs drive that one
 // through the engine).
-#include "platform/input.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/input.h"
 #include "test_support.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <ctime>
 
 double wall_clock_seconds() {
@@ -56,6 +57,11 @@ bool path_is_folder(const char* path) {
     return _stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
+void exit_process(int status) {
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    std::_Exit(status);
+}
+
 int processor_count() {
     // The processors this process may run on, which a launcher may limit.
     DWORD_PTR process_mask = 0, system_mask = 0;
@@ -93,6 +99,7 @@ void advise_large_pages(void*, std::size_t) {}
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -143,6 +150,8 @@ bool path_is_folder(const char* path) {
     struct stat info;
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+void exit_process(int status) { std::_Exit(status); }
 
 int processor_count() {
     // The processors this process may run on ("taskset", a container's CPU

@@ -32,6 +32,12 @@ bool path_is_special_file(const char* path);
 bool path_exists(const char* path);
 bool path_is_folder(const char* path);
 
+// Ends the process at once with this status: no destructors, no exit
+// handlers. On Windows not even the libraries' detach callbacks run, which
+// ExitProcess calls after it has stopped the other threads: under wine the
+// 32-bit program crashed in them at about one exit in ten.
+[[noreturn]] void exit_process(int status);
+
 // Processors this process may run on (its affinity), at least 1.
 int processor_count();
 

@@ -7,6 +7,7 @@
 #include "params/writers.h"
 #include "platform/console.h"
 #include "platform/input.h"
+#include "platform/platform.h"
 #include "search/driver.h"
 #include "search/report.h"
 #include "search/thread.h"
@@ -35,7 +36,7 @@ namespace {
 #ifdef VORMASK_COVERAGE
     __gcov_dump();
 #endif
-    std::_Exit(0);
+    exit_process(0);
 }
 
 void ignore_line(const char*) {}

@@ -28,7 +28,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "-- $1: build"
 cmake -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORMASK_TESTS=OFF -DVORMASK_WERROR=ON \
-    -DVORMASK_FAKE_EGBB=ON >/dev/null
+    -DVORMASK_WINE_TESTS=ON >/dev/null
 cmake --build "$out" -j "$jobs" >/dev/null
 file "$out/vormask.exe" | grep -q "$format" || { file "$out/vormask.exe"; exit 1; }
 # Statically linked: nothing beyond the system's own libraries.
@@ -52,6 +52,9 @@ bench=$(wine "$out/vormask-tools.exe" bench | tr -d '\r')
 echo "$bench" | grep -E '^(Nodes per second|Bench):'
 echo "$bench" | grep -qx "Bench: $signature" || { echo "$1: bench differs from $signature"; exit 1; }
 
+echo "-- $1: input check and clock under wine"
+wine "$out/vormask-input-check.exe" | tr -d '\r'
+
 if [ ! -x "$linux/tests/vormask_tests" ] || [ ! -x "$linux/egbb/egbb_tests" ]; then
     echo "-- Linux tests in $linux"
     cmake -B "$linux" >/dev/null
@@ -67,8 +70,12 @@ suites='Protocol|PositionProtocol|SearchProtocol|SearchProtocolClock|BookEngine|
 suites="$suites|Faults|Threads|ThreadsClock|EnginePlay"
 left_out='Protocol\.HashTableIsInMemoryBeforeTheFirstSearch|Threads\.EngineStartsOneThreadPerProcessorItMayRunOn'
 left_out="$left_out|Faults\.HashTableLargerThanTheAddressSpace"
+# wine's 32-bit loader itself dies now and then as a program ends (status
+# 139 at about one end in a hundred here, the program's output complete,
+# the same for a program without an input thread): a test that fails is
+# run again, up to three times.
 VORMASK_TEST_LAUNCHER=wine \
     VORMASK_TEST_ENGINE="$PWD/$out/vormask.exe" \
     VORMASK_TEST_FAKE_EGBB_DIR="$PWD/$out/fake_egbb_" \
     VORMASK_TEST_EGBB_LIBRARY="$PWD/$out/egbbdll.dll" \
-    ctest --test-dir "$linux" -R "(^|/)($suites)\." -E "^($left_out)\$" -j "$jobs" --output-on-failure
+    ctest --test-dir "$linux" -R "(^|/)($suites)\." -E "^($left_out)\$" -j "$jobs" --repeat until-pass:3 --output-on-failure

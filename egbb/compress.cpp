@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace egbb {
+
 namespace {
 
 uint32_t load_le32(const uint8_t* p) {
@@ -211,3 +213,5 @@ uint8_t packed_value(const PackedSide& side, uint32_t index) {
         pos += uint64_t(len);
     }
 }
+
+}  // namespace egbb

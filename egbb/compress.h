@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace egbb {
+
 constexpr uint32_t BLOCK_ENTRIES = 128;
 constexpr uint32_t PART_ENTRIES = 32;  // a block's parts, so that a probe decodes at most 31 codes
 constexpr uint32_t PARTS = BLOCK_ENTRIES / PART_ENTRIES;
@@ -55,3 +57,5 @@ bool build_decoder(PackedSide& side);
 // Checks offsets and starts against the codes; false when a block could read outside them.
 bool offsets_are_sound(const PackedSide& side, uint32_t size);
 uint8_t packed_value(const PackedSide& side, uint32_t index);
+
+}  // namespace egbb

@@ -5,15 +5,11 @@
 
 #include <cstdint>
 
+#define EGBB_PROVIDE_EXPORTS
+#include "egbb.h"
 #include "tables.h"
 
-#ifdef _WIN32
-#define EGBB_EXPORT extern "C" __declspec(dllexport)
-#define EGBB_CALL __cdecl
-#else
-#define EGBB_EXPORT extern "C" __attribute__((visibility("default")))
-#define EGBB_CALL
-#endif
+using namespace egbb;
 
 namespace {
 
@@ -36,7 +32,7 @@ bool man_of_number(int number, uint8_t& type, uint8_t& colour) {
 }  // namespace
 
 // mode is accepted for the caller's sake; every mode loads the same way.
-EGBB_EXPORT int EGBB_CALL load_egbb_5men(char* path, int cache_bytes, int mode) {
+int EGBB_CALL load_egbb_5men(const char* path, int cache_bytes, int mode) {
     (void)mode;
     tables_release_all();
     if (!path || cache_bytes <= 0) return 0;
@@ -44,8 +40,8 @@ EGBB_EXPORT int EGBB_CALL load_egbb_5men(char* path, int cache_bytes, int mode) 
     return used > 0 ? 1 : 0;
 }
 
-EGBB_EXPORT int EGBB_CALL probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1,
-                                          int piece2, int square2, int piece3, int square3) {
+int EGBB_CALL probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1, int piece2,
+                              int square2, int piece3, int square3) {
     if (side < 0 || side > 1 || white_king < 0 || white_king > 63 || black_king < 0 || black_king > 63)
         return PROBE_UNKNOWN;
     EgPosition pos;

@@ -9,6 +9,8 @@
 
 #include "tables.h"
 
+namespace egbb {
+
 namespace {
 
 constexpr uint8_t EXIT_NONE = 254;
@@ -410,3 +412,5 @@ size_t verify_table(int id) {
         }
     return faults;
 }
+
+}  // namespace egbb

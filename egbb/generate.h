@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace egbb {
+
 // Generates one table (and first every table its captures and promotions
 // lead to, when those are not in memory yet). Returns false for an unknown name.
 bool generate_table(const char* name);
@@ -25,3 +27,5 @@ bool write_table(int table, const char* folder);
 // at least one to a draw, or is stalemate. Returns the number of positions
 // that break this.
 size_t verify_table(int table);
+
+}  // namespace egbb

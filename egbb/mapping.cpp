@@ -1,13 +1,18 @@
 #include "mapping.h"
 
+namespace egbb {
+
 namespace {
 // A 32-bit build maps at most 1 GB of one file; the tables are far smaller.
 bool fits_in_memory(uint64_t bytes) { return sizeof(size_t) >= 8 || bytes < (uint64_t(1) << 30); }
 }  // namespace
+}  // namespace egbb
 
 #ifdef _WIN32
 
 #include <windows.h>
+
+namespace egbb {
 
 bool map_file(const char* path, MappedFile& out) {
     out.data = nullptr;
@@ -36,12 +41,16 @@ void unmap_file(MappedFile& file) {
     file.size = 0;
 }
 
+}  // namespace egbb
+
 #else
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace egbb {
 
 bool map_file(const char* path, MappedFile& out) {
     out.data = nullptr;
@@ -66,5 +75,7 @@ void unmap_file(MappedFile& file) {
     file.data = nullptr;
     file.size = 0;
 }
+
+}  // namespace egbb
 
 #endif

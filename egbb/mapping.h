@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace egbb {
+
 struct MappedFile {
     const uint8_t* data;  // null when nothing is mapped
     size_t size;
@@ -16,3 +18,5 @@ struct MappedFile {
 bool map_file(const char* path, MappedFile& out);
 // Unmaps and clears; a file with nothing mapped is left as it is.
 void unmap_file(MappedFile& file);
+
+}  // namespace egbb

@@ -1,5 +1,7 @@
 #include "rules.h"
 
+namespace egbb {
+
 namespace {
 
 constexpr int BLACK_PAWN_REACH = 6;
@@ -271,3 +273,5 @@ bool position_is_legal(const EgPosition& pos) {
     if ((geo.king_attacks[pos.square[0]] >> pos.square[1]) & 1) return false;
     return !in_check(pos, pos.side ^ 1);
 }
+
+}  // namespace egbb

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace egbb {
+
 enum : uint8_t { KING = 0, QUEEN = 1, ROOK = 2, BISHOP = 3, KNIGHT = 4, PAWN = 5 };
 enum : uint8_t { WHITE = 0, BLACK = 1 };
 
@@ -60,3 +62,5 @@ int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds);
 // Overlaps, pawns on the first or last rank, touching kings, or the side not
 // to move in check.
 bool position_is_legal(const EgPosition& pos);
+
+}  // namespace egbb

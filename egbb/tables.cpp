@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace egbb {
+
 Table tables[TABLE_COUNT];
 
 namespace {
@@ -477,3 +479,5 @@ size_t tables_load_all(const char* folder, size_t max_bytes) {
     for (int i = 0; i < TABLE_COUNT; i++) table_load(tables[i], folder, max_bytes, used);
     return used;
 }
+
+}  // namespace egbb

@@ -12,8 +12,11 @@
 #include <cstdint>
 
 #include "compress.h"
+#include "egbb.h"
 #include "mapping.h"
 #include "rules.h"
+
+namespace egbb {
 
 constexpr uint8_t CODE_DRAW = 0;
 constexpr uint8_t CODE_UNKNOWN = 254;  // missing table or a position being generated
@@ -21,7 +24,7 @@ constexpr uint8_t CODE_ILLEGAL = 255;
 constexpr int MAX_DTM = 252;
 
 constexpr int TABLE_COUNT = 35;
-constexpr int32_t PROBE_UNKNOWN = 99999;
+constexpr int32_t PROBE_UNKNOWN = EGBB_UNKNOWN;
 constexpr int32_t WIN_SCORE = 29000;  // a win in n plies scores WIN_SCORE - 40 n
 constexpr int32_t SCORE_PER_PLY = 40;
 
@@ -99,3 +102,5 @@ size_t tables_load_all(const char* folder, size_t max_bytes);
 size_t table_memory_bytes(const Table& t);  // held in memory, mapped files left out
 size_t table_mapped_bytes(const Table& t);
 size_t table_file_size(const Table& t, const char* folder);  // 0 when missing
+
+}  // namespace egbb

@@ -14,13 +14,12 @@
 #include <string>
 #include <utility>
 
+#include "egbb.h"
 #include "fuzz_common.h"
 #include "rules.h"
 #include "tables.h"
 
-extern "C" int load_egbb_5men(char* path, int cache_bytes, int mode);
-extern "C" int probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1, int piece2,
-                               int square2, int piece3, int square3);
+using namespace egbb;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include "generate.h"
 #include "tables.h"
 
+using namespace egbb;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: egbb_tables FOLDER\n");

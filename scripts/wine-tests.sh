@@ -8,7 +8,7 @@
 #   scripts/wine-tests.sh win32|win64 [LINUX_BUILD]
 #
 # LINUX_BUILD is the Linux build folder that holds the tests (default
-# build/, built here when its tests are missing). The wine prefix is
+# build/; its tests are brought up to date here). The wine prefix is
 # $WINEPREFIX, by default build-wine/, made at the first run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,11 +55,9 @@ echo "$bench" | grep -qx "Bench: $signature" || { echo "$1: bench differs from $
 echo "-- $1: input check and clock under wine"
 wine "$out/vormask-input-check.exe" | tr -d '\r'
 
-if [ ! -x "$linux/tests/vormask_tests" ] || [ ! -x "$linux/egbb/egbb_tests" ]; then
-    echo "-- Linux tests in $linux"
-    cmake -B "$linux" >/dev/null
-    cmake --build "$linux" -j "$jobs" --target vormask_tests egbb_tests >/dev/null
-fi
+echo "-- Linux tests in $linux"
+[ -f "$linux/CMakeCache.txt" ] || cmake -B "$linux" >/dev/null
+cmake --build "$linux" -j "$jobs" --target vormask_tests egbb_tests >/dev/null
 
 echo "-- $1: child-process tests against the Windows engine"
 # Left out, since wine runs the program in a process of its own under its

@@ -17,8 +17,10 @@
 #include "board/position.h"
 #include "board_test_support.h"
 #include "engine_process.h"
+#include "generate.h"
 #include "platform/platform.h"
 #include "shell/options.h"
+#include "tables.h"
 #include "test_support.h"
 
 namespace {
@@ -451,13 +453,7 @@ TEST(BitbaseEngine, TheSearchDoesNotProbeWhereEnPassantIsPossible) {
 
 }  // namespace
 
-#ifdef VORMASK_EGBB_LIBRARY
-// The project's own library (its headers clash with the board's names, so
-// the three generator functions used here are declared by hand).
-bool generate_table(const char* name);
-bool write_table(int table, const char* folder);
-int table_find(const char* name);
-
+// The project's own library, its generator making the table files.
 namespace {
 
 // A folder with the library and the KQ v K table, as a user would lay it
@@ -465,7 +461,8 @@ namespace {
 // child-process tests drive.
 std::string real_library_folder(const std::string& dir, bool for_engine = false) {
     std::string folder = dir + "/";
-    if (!generate_table("kqk") || !write_table(table_find("kqk"), folder.c_str())) return "";
+    if (!egbb::generate_table("kqk") || !egbb::write_table(egbb::table_find("kqk"), folder.c_str()))
+        return "";
     std::error_code error;
     if (for_engine)
         std::filesystem::copy_file(test_setting("VORMASK_TEST_EGBB_LIBRARY", VORMASK_EGBB_LIBRARY),
@@ -535,4 +532,3 @@ TEST(BitbaseEngine, TheSearchReadsWinsFromTheProjectsOwnLibrary) {
 }
 
 }  // namespace
-#endif

@@ -14,6 +14,8 @@
 #include "tables.h"
 #include "tools.h"
 
+using namespace egbb;
+
 namespace {
 
 int run_bitbases(int argc, char** argv) {

@@ -2,6 +2,8 @@
 // against known endgame results, and the shared library probed as the engine
 // probes it.
 
+#include "egbb.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -17,6 +19,8 @@
 #include "egbb_support.h"
 #include "generate.h"
 #include "tables.h"
+
+using namespace egbb;
 
 namespace {
 
@@ -215,9 +219,6 @@ TEST(EgbbGenerator, PackedTablesKeepEveryValue) {
 
 // ---- the shared library, loaded by file name as the engine loads it
 
-typedef int (*LoadFn)(char*, int, int);
-typedef int (*ProbeFn)(int, int, int, int, int, int, int, int, int);
-
 enum Sq {
     a1 = 0,
     b1,
@@ -293,27 +294,27 @@ class EgbbLibrary : public ::testing::Test {
         ASSERT_FALSE(folder.empty());
         handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
         ASSERT_NE(handle, nullptr) << dlerror();
-        load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
-        probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+        load = reinterpret_cast<EgbbLoadFn>(dlsym(handle, "load_egbb_5men"));
+        probe = reinterpret_cast<EgbbProbeFn>(dlsym(handle, "probe_egbb_5men"));
         ASSERT_NE(load, nullptr);
         ASSERT_NE(probe, nullptr);
     }
     static void TearDownTestSuite() { egbb_folder_remove(folder); }
     void SetUp() override {
         ASSERT_NE(probe, nullptr);
-        load(const_cast<char*>(folder.c_str()), 16 << 20, 1);
+        load(folder.c_str(), 16 << 20, 1);
     }
 
     static std::string folder;
     static void* handle;
-    static LoadFn load;
-    static ProbeFn probe;
+    static EgbbLoadFn load;
+    static EgbbProbeFn probe;
 };
 
 std::string EgbbLibrary::folder;
 void* EgbbLibrary::handle;
-LoadFn EgbbLibrary::load;
-ProbeFn EgbbLibrary::probe;
+EgbbLoadFn EgbbLibrary::load;
+EgbbProbeFn EgbbLibrary::probe;
 
 TEST_F(EgbbLibrary, KnownPositions) {
     const int MATE_IN_1 = WIN_SCORE - SCORE_PER_PLY;
@@ -373,7 +374,7 @@ TEST_F(EgbbLibrary, MissingFilesAndSmallCacheAnswerUnknown) {
     load(empty, 16 << 20, 1);
     EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), 99999);
     EXPECT_EQ(probe(0, e1, e8, NONE, 0, NONE, 0, NONE, 0), 0);  // kings alone need no file
-    load(const_cast<char*>(folder.c_str()), 1000, 1);
+    load(folder.c_str(), 1000, 1);
     EXPECT_EQ(probe(0, b6, a8, WQ, c5, NONE, 0, NONE, 0), 99999);
 }
 
@@ -387,10 +388,10 @@ TEST(EgbbMapping, AFileLargerThanTheCacheLoads) {
     ASSERT_GT(std::filesystem::file_size(folder + "kqkr.vbb"), uintmax_t(cache));
     void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
     ASSERT_NE(handle, nullptr);
-    LoadFn load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
-    ProbeFn probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+    EgbbLoadFn load = reinterpret_cast<EgbbLoadFn>(dlsym(handle, "load_egbb_5men"));
+    EgbbProbeFn probe = reinterpret_cast<EgbbProbeFn>(dlsym(handle, "probe_egbb_5men"));
     ASSERT_TRUE(load && probe);
-    EXPECT_EQ(load(const_cast<char*>(folder.c_str()), cache, 1), 1);
+    EXPECT_EQ(load(folder.c_str(), cache, 1), 1);
     int v = probe(0, e1, e8, WQ, d1, BR, a7, NONE, 0);
     EXPECT_TRUE(v > 3000 && v < 29744) << v;
     v = probe(1, e1, e8, WQ, d1, BR, a7, NONE, 0);  // Black to move: answered by trying its moves
@@ -486,7 +487,7 @@ TEST_F(EgbbLibrary, DamagedFilesAreNeverReadOutOfBounds) {
         ASSERT_NE(f, nullptr);
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
-        load(const_cast<char*>(damaged.c_str()), 16 << 20, 1);
+        load(damaged.c_str(), 16 << 20, 1);
         for (int wk = 0; wk < 64; wk += 5)
             for (int sq = 0; sq < 64; sq++) {
                 int v = probe(sq & 1, wk, 63 - wk, WQ, sq, 0, 0, 0, 0);
@@ -506,10 +507,10 @@ TEST_P(EgbbOneSided, AnswersLikeTheFullTable) {
     ASSERT_FALSE(folder.empty());
     void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
     ASSERT_NE(handle, nullptr);
-    LoadFn load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
-    ProbeFn probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+    EgbbLoadFn load = reinterpret_cast<EgbbLoadFn>(dlsym(handle, "load_egbb_5men"));
+    EgbbProbeFn probe = reinterpret_cast<EgbbProbeFn>(dlsym(handle, "probe_egbb_5men"));
     ASSERT_TRUE(load && probe);
-    load(const_cast<char*>(folder.c_str()), 64 << 20, 1);
+    load(folder.c_str(), 64 << 20, 1);
     const Table& t = tables[table_find(GetParam())];
     const int NUMBER[2][6] = {{0, WQ, WR, WB, WN, WP}, {0, BQ, BR, BB, BN, BP}};
     size_t compared = 0, wrong = 0;
@@ -560,10 +561,10 @@ TEST(EgbbEnPassant, DoubleStepsAreAnsweredEnPassant) {
     ASSERT_FALSE(folder.empty());
     void* handle = dlopen((folder + EGBB_LIBRARY_FILE).c_str(), RTLD_LAZY);
     ASSERT_NE(handle, nullptr);
-    LoadFn load = reinterpret_cast<LoadFn>(dlsym(handle, "load_egbb_5men"));
-    ProbeFn probe = reinterpret_cast<ProbeFn>(dlsym(handle, "probe_egbb_5men"));
+    EgbbLoadFn load = reinterpret_cast<EgbbLoadFn>(dlsym(handle, "load_egbb_5men"));
+    EgbbProbeFn probe = reinterpret_cast<EgbbProbeFn>(dlsym(handle, "probe_egbb_5men"));
     ASSERT_TRUE(load && probe);
-    load(const_cast<char*>(folder.c_str()), 16 << 20, 1);
+    load(folder.c_str(), 16 << 20, 1);
 
     const int LOST = -1;
     struct Case {

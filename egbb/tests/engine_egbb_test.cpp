@@ -12,13 +12,12 @@
 #include "board/geometry.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "egbb.h"
 #include "egbb_support.h"
 #include "platform/platform.h"
 #include "search/draw.h"
 
 namespace {
-
-typedef int (*ProbeFn)(int, int, int, int, int, int, int, int, int);
 
 class EngineEgbb : public ::testing::Test {
    protected:
@@ -113,12 +112,11 @@ TEST_F(EngineEgbb, BindingProbesTheLibraryFromManyThreads) {
 TEST_F(EngineEgbb, KpkRecognizerAgainstTheTables) {
     void* library = library_load((folder + EGBB_LIBRARY_FILE).c_str());
     ASSERT_NE(library, nullptr);
-    ProbeFn probe = reinterpret_cast<ProbeFn>(library_function(library, "probe_egbb_5men"));
+    EgbbProbeFn probe = reinterpret_cast<EgbbProbeFn>(library_function(library, "probe_egbb_5men"));
     ASSERT_NE(probe, nullptr);
-    typedef int (*LoadFn)(char*, int, int);
-    LoadFn load = reinterpret_cast<LoadFn>(library_function(library, "load_egbb_5men"));
+    EgbbLoadFn load = reinterpret_cast<EgbbLoadFn>(library_function(library, "load_egbb_5men"));
     ASSERT_NE(load, nullptr);
-    load(const_cast<char*>(folder.c_str()), 16 << 20, 1);
+    load(folder.c_str(), 16 << 20, 1);
     const char* FILES = "abcdefgh";
     size_t positions = 0, wins = 0, draws = 0, wins_called_draws = 0, draws_recognised = 0;
     std::string examples;

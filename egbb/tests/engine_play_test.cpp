@@ -13,6 +13,8 @@
 #include "engine_process.h"
 #include "tables.h"
 
+using namespace egbb;
+
 namespace {
 
 std::string fen_of(const EgPosition& pos) {

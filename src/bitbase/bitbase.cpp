@@ -6,20 +6,15 @@
 #include "board/geometry.h"
 #include "board/movegen.h"
 #include "board/value.h"
+#include "egbb.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
-#define EGBB_CALL __cdecl
 const char* const BITBASE_LIBRARY_NAME = "egbbdll.dll";
 #else
-#define EGBB_CALL
 const char* const BITBASE_LIBRARY_NAME = "egbbso.so";
 #endif
-
-typedef int(EGBB_CALL* LoadEgbbFn)(const char* path, int cache_bytes, int mode);
-typedef int(EGBB_CALL* ProbeEgbbFn)(int side, int white_king, int black_king, int piece1, int square1,
-                                    int piece2, int square2, int piece3, int square3);
 
 bool bitbases_enabled = false;
 int32_t bitbase_cache_bytes = 0;
@@ -27,8 +22,8 @@ std::string bitbase_path;
 int32_t bitbases_loaded = 0;
 
 static void* library = nullptr;
-static LoadEgbbFn load_egbb = nullptr;
-static ProbeEgbbFn probe_egbb = nullptr;
+static EgbbLoadFn load_egbb = nullptr;
+static EgbbProbeFn probe_egbb = nullptr;
 
 // What the last bitbase_load did, for the info line: the file it tried and,
 // when it failed, why.
@@ -131,8 +126,8 @@ int bitbase_load(const char* path, int32_t cache_bytes) {
         load_failure = "could not be loaded";
         return 0;
     }
-    LoadEgbbFn load = reinterpret_cast<LoadEgbbFn>(library_function(lib, "load_egbb_5men"));
-    ProbeEgbbFn probe = reinterpret_cast<ProbeEgbbFn>(library_function(lib, "probe_egbb_5men"));
+    EgbbLoadFn load = reinterpret_cast<EgbbLoadFn>(library_function(lib, "load_egbb_5men"));
+    EgbbProbeFn probe = reinterpret_cast<EgbbProbeFn>(library_function(lib, "probe_egbb_5men"));
     if (!load || !probe) {
         library_unload(lib);
         load_failure = load ? "has no probe_egbb_5men" : "has no load_egbb_5men";

@@ -15,7 +15,7 @@ extern int32_t bitbases_loaded;      // 1 after a successful load
 
 // Library file name of this platform, appended to the path.
 extern const char* const BITBASE_LIBRARY_NAME;
-// The probe's "not available" answer.
+// The probe's "not available" answer (the library's EGBB_UNKNOWN).
 constexpr int BITBASE_UNKNOWN = 99999;
 
 // Start-up, with the values of "Bitbases", "Bitbase Path" and "Bitbase

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#define EXPORT extern "C" __declspec(dllexport)
-#else
-#define EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#define EGBB_PROVIDE_EXPORTS
+#include "egbb.h"
+
+// The stand-in's own control functions, beside the two exports.
+#define EXPORT extern "C" EGBB_EXPORT
 
 namespace {
 struct Row {
@@ -51,7 +51,7 @@ std::atomic<int> last_args[9];
 }  // namespace
 
 #ifndef FAKE_EGBB_NO_LOAD
-EXPORT int load_egbb_5men(const char* path, int cache_bytes, int mode) {
+int EGBB_CALL load_egbb_5men(const char* path, int cache_bytes, int mode) {
     load_calls++;
     strncpy(load_path, path, sizeof load_path - 1);
     load_path[sizeof load_path - 1] = 0;
@@ -63,14 +63,14 @@ EXPORT int load_egbb_5men(const char* path, int cache_bytes, int mode) {
 #endif
 
 #ifndef FAKE_EGBB_NO_PROBE
-EXPORT int probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1, int piece2,
-                           int square2, int piece3, int square3) {
+int EGBB_CALL probe_egbb_5men(int side, int white_king, int black_king, int piece1, int square1, int piece2,
+                              int square2, int piece3, int square3) {
     int args[9] = {side, white_king, black_king, piece1, square1, piece2, square2, piece3, square3};
     probe_calls++;
     for (int i = 0; i < 9; i++) last_args[i] = args[i];
     for (int i = 0; i < rows; i++)
         if (row_matches(table[i], args)) return table[i].answer;
-    return 99999;
+    return EGBB_UNKNOWN;
 }
 #endif
 

@@ -5,11 +5,13 @@
 # bitbase libraries loaded from a folder) with the Windows engine in the
 # place of the Linux one, its standard input and output pipes as a GUI's.
 #
-#   scripts/wine-tests.sh win32|win64 [LINUX_BUILD]
+#   scripts/wine-tests.sh win32|win64 [LINUX_BUILD [WINDOWS_BUILD]]
 #
 # LINUX_BUILD is the Linux build folder that holds the tests (default
-# build/; its tests are brought up to date here). The wine prefix is
-# $WINEPREFIX, by default build-wine/, made at the first run.
+# build/; its tests are brought up to date here), WINDOWS_BUILD the folder
+# of the Windows program (default build-win32/ or build-win64/). The wine
+# prefix is $WINEPREFIX, by default build-wine/, made at the first run.
+# VORMASK_JOBS sets the parallel jobs (default: the processors, at most 6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,14 +19,15 @@ case "${1:-}" in
     win32) toolchain=cmake/mingw-i686.cmake cross=i686-w64-mingw32 format="PE32 executable (console) Intel 80386" ;;
     win64) toolchain=cmake/mingw-x86_64.cmake cross=x86_64-w64-mingw32 format="PE32+ executable (console) x86-64" ;;
     *)
-        echo "usage: $0 win32|win64 [LINUX_BUILD]" >&2
+        echo "usage: $0 win32|win64 [LINUX_BUILD [WINDOWS_BUILD]]" >&2
         exit 2
         ;;
 esac
-out=build-$1
 linux=${2:-build}
+out=${3:-build-$1}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 6 ] && jobs=6
+jobs=${VORMASK_JOBS:-$jobs}
 
 echo "-- $1: build"
 cmake -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORMASK_TESTS=OFF -DVORMASK_WERROR=ON \
@@ -42,6 +45,7 @@ export WINEPREFIX=${WINEPREFIX:-$PWD/build-wine} WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "-- wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
 fi
@@ -73,7 +77,7 @@ left_out="$left_out|Faults\.HashTableLargerThanTheAddressSpace"
 # the same for a program without an input thread): a test that fails is
 # run again, up to three times.
 VORMASK_TEST_LAUNCHER=wine \
-    VORMASK_TEST_ENGINE="$PWD/$out/vormask.exe" \
-    VORMASK_TEST_FAKE_EGBB_DIR="$PWD/$out/fake_egbb_" \
-    VORMASK_TEST_EGBB_LIBRARY="$PWD/$out/egbbdll.dll" \
+    VORMASK_TEST_ENGINE="$(realpath "$out")/vormask.exe" \
+    VORMASK_TEST_FAKE_EGBB_DIR="$(realpath "$out")/fake_egbb_" \
+    VORMASK_TEST_EGBB_LIBRARY="$(realpath "$out")/egbbdll.dll" \
     ctest --test-dir "$linux" -R "(^|/)($suites)\." -E "^($left_out)\$" -j "$jobs" --repeat until-pass:3 --output-on-failure

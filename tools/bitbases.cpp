@@ -1,6 +1,7 @@
-// vormask-tools bitbases DIR [--verify]: generates every bitbase table into DIR.
+// vormask-tools bitbases DIR [--verify] [--threads N] [--only NAMES]: generates the bitbase tables into DIR.
 // vormask-tools bitbase-bench DIR [SECONDS]: loads DIR and measures probes per second.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "five.h"
+#include "five_generate.h"
 #include "generate.h"
 #include "tables.h"
 #include "tools.h"
@@ -19,21 +23,46 @@ using namespace egbb;
 namespace {
 
 int run_bitbases(int argc, char** argv) {
+    const char* usage = "usage: vormask-tools bitbases DIR [--verify] [--threads N] [--only NAME,NAME...]\n";
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vormask-tools bitbases DIR [--verify]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    bool verify = argc > 2 && std::strcmp(argv[2], "--verify") == 0;
+    FiveOptions options;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--verify") == 0) {
+            options.verify = true;
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            options.threads = std::max(1, std::min(64, std::atoi(argv[++i])));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            for (const char* p = argv[++i]; *p;) {
+                const char* comma = std::strchr(p, ',');
+                size_t n = comma ? size_t(comma - p) : std::strlen(p);
+                options.only.emplace_back(p, n);
+                p += n + (comma ? 1 : 0);
+            }
+        } else {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        }
+    }
+    for (const std::string& name : options.only)
+        if (five_find(name.c_str()) < 0) {
+            std::fprintf(stderr, "bitbases: no five-man table %s\n", name.c_str());
+            return 2;
+        }
     std::error_code error;
     std::filesystem::create_directories(argv[1], error);  // an existing folder is fine
+    // The four-man tables first, all of them: the five-man ones lead into them.
     if (!generate_all(argv[1], true)) return 1;
-    if (!verify) return 0;
     size_t faults = 0;
-    for (int id = 0; id < TABLE_COUNT; id++) {
-        size_t f = verify_table(id);
-        std::printf("verify %-5s %zu faults\n", tables[id].name, f);
-        faults += f;
-    }
+    if (options.verify)
+        for (int id = 0; id < TABLE_COUNT; id++) {
+            size_t f = verify_table(id);
+            std::printf("verify %-5s %zu faults\n", tables[id].name, f);
+            faults += f;
+        }
+    if (!five_generate_all(argv[1], options)) return 1;
     return faults == 0 ? 0 : 1;
 }
 
@@ -152,8 +181,9 @@ int run_diff(int argc, char** argv) {
     return 0;
 }
 
-const ToolCommand bitbases_command("bitbases", "DIR [--verify]: generate all bitbase tables into DIR",
-                                   run_bitbases);
+const ToolCommand bitbases_command(
+    "bitbases", "DIR [--verify] [--threads N] [--only NAMES]: generate the bitbase tables into DIR",
+    run_bitbases);
 const ToolCommand diff_command("bitbase-diff",
                                "DIR1 DIR2: positions the tables in two folders answer differently", run_diff);
 const ToolCommand bench_command("bitbase-bench", "DIR [SECONDS]: probes per second of the tables in DIR",

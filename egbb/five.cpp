@@ -25,7 +25,9 @@ uint8_t type_of_letter(char c) {
 // A man as one number for material lookups: colour * 6 + type.
 int man_code(uint8_t type, uint8_t colour) { return colour * 6 + type; }
 
-bool same_man(const FiveTable& t, int a, int b) { return t.type[a] == t.type[b] && t.colour[a] == t.colour[b]; }
+bool same_man(const FiveTable& t, int a, int b) {
+    return t.type[a] == t.type[b] && t.colour[a] == t.colour[b];
+}
 
 // Identical men of a table lie next to each other; their squares go in
 // ascending order.
@@ -45,6 +47,62 @@ int advancement(const FiveTable& t, const int* sq) {
     int a = 0;
     for (int j = 0; j < t.pawns; j++) a += t.colour[j] == WHITE ? rank_of(sq[j]) : 7 - rank_of(sq[j]);
     return a;
+}
+
+// Sets of 1, 2 or 3 squares ranked in the combinatorial number system:
+// the rank of a < b < c is C(a, 1) + C(b, 2) + C(c, 3).
+struct Subsets {
+    uint32_t binomial[65][4];
+    uint32_t count[4];
+    std::vector<uint8_t> unrank[4];  // rank -> the squares, ascending
+
+    Subsets() {
+        for (int n = 0; n <= 64; n++)
+            for (int k = 0; k < 4; k++)
+                binomial[n][k] = k == 0 ? 1 : n == 0 ? 0 : binomial[n - 1][k - 1] + binomial[n - 1][k];
+        for (int k = 1; k < 4; k++) {
+            count[k] = binomial[64][k];
+            unrank[k].assign(size_t(count[k]) * k, 0);
+            int sq[3] = {0, 1, 2};
+            for (;;) {
+                uint32_t r = rank(sq, k);
+                for (int i = 0; i < k; i++) unrank[k][size_t(r) * k + i] = uint8_t(sq[i]);
+                int i = k - 1;
+                while (i >= 0 && sq[i] == 64 - k + i) i--;
+                if (i < 0) break;
+                sq[i]++;
+                for (int j = i + 1; j < k; j++) sq[j] = sq[j - 1] + 1;
+            }
+        }
+        count[0] = 1;
+    }
+    uint32_t rank(const int* sq, int k) const {
+        uint32_t r = 0;
+        for (int i = 0; i < k; i++) r += binomial[sq[i]][i + 1];
+        return r;
+    }
+};
+
+const Subsets subsets;
+
+// The piece digits of squares sq (men pawns .. 2, identical ones in order).
+uint32_t piece_digits(const FiveTable& t, const int* sq) {
+    uint32_t r = 0;
+    for (int g = 0; g < t.groups; g++) {
+        int k = t.group_size[g];
+        r = r * subsets.count[k] + subsets.rank(sq + t.group_first[g], k);
+    }
+    return r;
+}
+
+// Back from the digits: the squares of each group, ascending.
+void piece_squares(const FiveTable& t, uint32_t r, uint8_t* sq) {
+    for (int g = t.groups - 1; g >= 0; g--) {
+        int k = t.group_size[g];
+        uint32_t d = r % subsets.count[k];
+        r /= subsets.count[k];
+        for (int i = 0; i < k; i++) sq[t.group_first[g] + i] = subsets.unrank[k][size_t(d) * k + i];
+    }
 }
 
 struct Registry {
@@ -74,12 +132,22 @@ struct Registry {
                 }
         t.pawns = 0;
         for (int j = 0; j < FIVE_PIECES; j++) t.pawns += t.type[j] == PAWN;
-        t.piece_bits = 6 * (FIVE_PIECES - t.pawns);
+        t.groups = 0;
+        t.piece_radix = 1;
+        for (int j = t.pawns; j < FIVE_PIECES; j++) {
+            if (j > t.pawns && same_man(t, j - 1, j)) {
+                t.group_size[t.groups - 1]++;
+                continue;
+            }
+            t.group_first[t.groups] = j;
+            t.group_size[t.groups++] = 1;
+        }
+        for (int g = 0; g < t.groups; g++) t.piece_radix *= uint32_t(subsets.count[t.group_size[g]]);
         lookup[key(man_code(t.type[0], t.colour[0]), man_code(t.type[1], t.colour[1]),
                    man_code(t.type[2], t.colour[2]))] = int8_t(id);
         if (t.pawns == 0) {
             t.slices = 1;
-            t.slice_size = uint32_t(KING_PAIRS) << t.piece_bits;
+            t.slice_size = uint32_t(KING_PAIRS) * t.piece_radix;
             t.group = {0, 1};
         } else {
             // Canonical configurations: identical pawns in order, and of a
@@ -92,7 +160,8 @@ struct Registry {
                 uint32_t rest = c;
                 for (int j = t.pawns - 1; j >= 0; j--) sq[j] = int(rest % 48) + 8, rest /= 48;
                 bool ok = true;
-                for (int j = 0; j + 1 < t.pawns; j++) ok = ok && !(same_man(t, j, j + 1) && sq[j] >= sq[j + 1]);
+                for (int j = 0; j + 1 < t.pawns; j++)
+                    ok = ok && !(same_man(t, j, j + 1) && sq[j] >= sq[j + 1]);
                 for (int a = 0; a < t.pawns; a++)
                     for (int b = a + 1; b < t.pawns; b++) ok = ok && sq[a] != sq[b];
                 if (!ok) continue;
@@ -112,7 +181,7 @@ struct Registry {
             }
             t.group.push_back(uint32_t(order.size()));
             t.slices = uint32_t(order.size());
-            t.slice_size = 4096u << t.piece_bits;
+            t.slice_size = 4096u * t.piece_radix;
         }
         t.size = t.slices * t.slice_size;
     }
@@ -129,9 +198,11 @@ struct Registry {
                 for (int c = 0; c < 5; c++) names.push_back({{MEN[a], MEN[b]}, {MEN[c]}});
             }
         auto pawns = [](const std::pair<std::string, std::string>& n) {
-            return std::count(n.first.begin(), n.first.end(), 'p') + std::count(n.second.begin(), n.second.end(), 'p');
+            return std::count(n.first.begin(), n.first.end(), 'p') +
+                   std::count(n.second.begin(), n.second.end(), 'p');
         };
-        std::stable_sort(names.begin(), names.end(), [&](const auto& x, const auto& y) { return pawns(x) < pawns(y); });
+        std::stable_sort(names.begin(), names.end(),
+                         [&](const auto& x, const auto& y) { return pawns(x) < pawns(y); });
         if (names.size() != size_t(FIVE_COUNT)) std::abort();
         for (int i = 0; i < FIVE_COUNT; i++) add(i, names[i].first, names[i].second);
         for (int i = 0; i < FIVE_COUNT; i++) {
@@ -156,7 +227,8 @@ const Registry registry;
 namespace {
 
 int distance_step(int d) {
-    int step = d <= EXACT_DISTANCE ? d : EXACT_DISTANCE + (d - EXACT_DISTANCE + DISTANCE_STEP - 1) / DISTANCE_STEP;
+    int step =
+        d <= EXACT_DISTANCE ? d : EXACT_DISTANCE + (d - EXACT_DISTANCE + DISTANCE_STEP - 1) / DISTANCE_STEP;
     return std::min(step, 126);
 }
 
@@ -192,7 +264,8 @@ int five_table_of(const EgPosition& pos, bool& swap_colours) {
     for (int i = 2; i < 5; i++) white += pos.colour[i] == WHITE;
     swap_colours = white < 2;
     int code[3];
-    for (int i = 2; i < 5; i++) code[i - 2] = man_code(pos.type[i], uint8_t(pos.colour[i] ^ (swap_colours ? 1 : 0)));
+    for (int i = 2; i < 5; i++)
+        code[i - 2] = man_code(pos.type[i], uint8_t(pos.colour[i] ^ (swap_colours ? 1 : 0)));
     return registry.lookup[Registry::key(code[0], code[1], code[2])];
 }
 
@@ -209,7 +282,8 @@ void five_position_for_table(const EgPosition& pos, int table, bool swap_colours
     bool used[5] = {false, false, false, false, false};
     for (int j = 0; j < FIVE_PIECES; j++) {
         for (int i = 2; i < 5; i++) {
-            if (used[i] || pos.type[i] != t.type[j] || (pos.colour[i] ^ (swap_colours ? 1 : 0)) != t.colour[j])
+            if (used[i] || pos.type[i] != t.type[j] ||
+                (pos.colour[i] ^ (swap_colours ? 1 : 0)) != t.colour[j])
                 continue;
             used[i] = true;
             out.type[2 + j] = t.type[j];
@@ -234,7 +308,7 @@ uint32_t five_index(const FiveTable& t, const EgPosition& pos) {
             int m[FIVE_PIECES];
             for (int j = 0; j < FIVE_PIECES; j++) m[j] = square_symmetry(s, sq[j]);
             sort_alike(t, 0, FIVE_PIECES, m);
-            uint32_t index = uint32_t(pair) << 18 | uint32_t(m[0]) << 12 | uint32_t(m[1]) << 6 | uint32_t(m[2]);
+            uint32_t index = uint32_t(pair) * t.piece_radix + piece_digits(t, m);
             best = std::min(best, index);
         }
         return best;
@@ -248,9 +322,7 @@ uint32_t five_index(const FiveTable& t, const EgPosition& pos) {
         slice = t.slice_of_config[config_of(t, sq)];
     }
     sort_alike(t, t.pawns, FIVE_PIECES, sq);
-    uint32_t rest = uint32_t(wk) << 6 | uint32_t(bk);
-    for (int j = t.pawns; j < FIVE_PIECES; j++) rest = rest << 6 | uint32_t(sq[j]);
-    return slice * t.slice_size + rest;
+    return slice * t.slice_size + (uint32_t(wk) * 64 + uint32_t(bk)) * t.piece_radix + piece_digits(t, sq);
 }
 
 bool five_decode(const FiveTable& t, uint32_t index, int side, EgPosition& pos, bool check) {
@@ -260,22 +332,24 @@ bool five_decode(const FiveTable& t, uint32_t index, int side, EgPosition& pos, 
     for (int j = 0; j < FIVE_PIECES; j++) pos.type[2 + j] = t.type[j], pos.colour[2 + j] = t.colour[j];
     uint32_t rest;
     if (t.pawns == 0) {
-        uint32_t pair = index >> 18;
+        uint32_t pair = index / t.piece_radix;
         if (pair >= uint32_t(KING_PAIRS)) return false;
         int wk, bk;
         king_pair_squares(int(pair), wk, bk);
         pos.square[0] = uint8_t(wk), pos.square[1] = uint8_t(bk);
-        rest = index;
+        rest = index % t.piece_radix;
     } else {
         uint32_t slice = index / t.slice_size;
         if (slice >= t.slices) return false;
         rest = index % t.slice_size;
         uint32_t c = t.config_of_slice[slice];
         for (int j = t.pawns - 1; j >= 0; j--) pos.square[2 + j] = uint8_t(c % 48 + 8), c /= 48;
-        pos.square[0] = uint8_t((rest >> (t.piece_bits + 6)) & 63);
-        pos.square[1] = uint8_t((rest >> t.piece_bits) & 63);
+        uint32_t kings = rest / t.piece_radix;
+        pos.square[0] = uint8_t(kings / 64);
+        pos.square[1] = uint8_t(kings % 64);
+        rest %= t.piece_radix;
     }
-    for (int j = FIVE_PIECES - 1; j >= 0 && j >= t.pawns; j--) pos.square[2 + j] = uint8_t(rest & 63), rest >>= 6;
+    piece_squares(t, rest, pos.square + 2);
     if (!check) return true;
     return position_is_legal(pos) && five_index(t, pos) == index;
 }
@@ -431,7 +505,7 @@ uint32_t get32(const uint8_t* p) {
 }
 
 const uint8_t MAGIC[4] = {'V', 'M', '5', 'B'};
-constexpr uint8_t FORMAT_VERSION = 1;
+constexpr uint8_t FORMAT_VERSION = 2;  // 2: one digit per set of identical pieces
 constexpr int HEADER_BYTES = 20;
 
 size_t wdl_stride(const FiveTable& t) { return (size_t(t.size) + 3) / 4; }

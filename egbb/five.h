@@ -11,10 +11,11 @@
 // distance, wins; the probe's score says so (see five_score).
 //
 // Index of a pawnless table: the king pair up to the board's symmetries
-// (462), then a square per man (6 bits each). Of a pawn table: a slice per
-// pawn configuration up to the left-right mirror, in order of decreasing
-// advancement, so that every pawn move leads to an earlier slice; within
-// a slice both kings (12 bits) and a square per piece. An index whose
+// (462), then the pieces. Of a pawn table: a slice per pawn configuration
+// up to the left-right mirror, in order of decreasing advancement, so that
+// every pawn move leads to an earlier slice; within a slice both kings
+// (64 x 64) and the pieces. Identical pieces take one digit for their set
+// of squares (C(64, 2) or C(64, 3) values), others 64 each. An index whose
 // decoding is no legal canonical position (the symmetric image stored
 // elsewhere, men of a kind out of order, ...) holds V_ILLEGAL.
 
@@ -37,8 +38,8 @@ constexpr uint32_t NO_SLICE = 0xffffffffu;
 constexpr uint16_t V_DRAW = 0;
 constexpr uint16_t V_LOSS = 0x4000;
 constexpr uint16_t V_CANDIDATE = 0xfffc;  // while generating: to be looked at for a loss
-constexpr uint16_t V_UNKNOWN = 0xfffd;  // no result yet; every zeroing move loses
-constexpr uint16_t V_NO_LOSS = 0xfffe;  // no result yet; a zeroing move draws
+constexpr uint16_t V_UNKNOWN = 0xfffd;    // no result yet; every zeroing move loses
+constexpr uint16_t V_NO_LOSS = 0xfffe;    // no result yet; a zeroing move draws
 constexpr uint16_t V_ILLEGAL = 0xffff;
 
 inline bool v_wins(uint16_t v) { return v != V_DRAW && v < V_LOSS; }
@@ -53,7 +54,7 @@ inline bool v_final(uint16_t v) { return v < V_CANDIDATE; }
 // entries of no position.
 constexpr int EXACT_DISTANCE = 1;
 constexpr int DISTANCE_STEP = 8;
-constexpr uint8_t SYMBOL_WIN = 0;  // + distance, 1 .. 126
+constexpr uint8_t SYMBOL_WIN = 0;     // + distance, 1 .. 126
 constexpr uint8_t SYMBOL_LOSS = 127;  // + distance, 0 .. 126
 constexpr uint8_t SYMBOL_DONT_CARE = 255;
 uint8_t symbol_of_value(uint16_t v);
@@ -66,7 +67,10 @@ struct FiveTable {
     int pawns;     // men 0 .. pawns - 1 are the pawns
     uint8_t type[FIVE_PIECES], colour[FIVE_PIECES];
     uint32_t slices, slice_size, size;  // size = slices * slice_size entries per side to move
-    int piece_bits;                     // 6 per man that is no pawn
+    // The pieces (men pawns .. 2) as groups of identical men, each one
+    // digit: the rank of its set of squares among the sets of that size.
+    int groups, group_first[FIVE_PIECES], group_size[FIVE_PIECES];
+    uint32_t piece_radix;  // the number of piece digit combinations
     // Pawn configuration (a digit of base 48 per pawn, square - 8) to its
     // slice, NO_SLICE when it is not canonical; and back.
     std::vector<uint32_t> slice_of_config;

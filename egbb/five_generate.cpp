@@ -90,7 +90,9 @@ int zeroing_move_result(int self, const EgPosition& pos, const EgMove& move, con
     return -theirs;
 }
 
-bool zeroing(const EgPosition& pos, const EgMove& move) { return move.captured >= 0 || pos.type[move.man] == PAWN; }
+bool zeroing(const EgPosition& pos, const EgMove& move) {
+    return move.captured >= 0 || pos.type[move.man] == PAWN;
+}
 
 // First look at a position: mates, stalemates and what its zeroing moves give.
 uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
@@ -333,7 +335,8 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
     // A finished table without its work file cannot serve the tables that
     // promote into it: made again when one of those is still to come.
     for (int id = FIVE_COUNT - 1; id >= 0; id--)
-        if (done[id] && dependents_pending(id) && !file_exists(folder, five_tables[id].name, ".wdl")) done[id] = false;
+        if (done[id] && dependents_pending(id) && !file_exists(folder, five_tables[id].name, ".wdl"))
+            done[id] = false;
     bool ok = true;
     uint64_t entries = 0, checked_total = 0;
     size_t faults_total = 0, bytes = 0;
@@ -352,7 +355,8 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
         }
         for (int to : t.promotes_to)
             if (!five_wdl_map(five_tables[to], folder)) {
-                std::fprintf(stderr, "bitbases: %s needs the work file of %s\n", t.name, five_tables[to].name);
+                std::fprintf(stderr, "bitbases: %s needs the work file of %s\n", t.name,
+                             five_tables[to].name);
                 return false;
             }
         auto t0 = clock::now();
@@ -384,7 +388,8 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
         if (options.verify) {
             auto v0 = clock::now();
             uint64_t checked = 0;
-            size_t faults = five_verify(id, options.threads, checked) + file_faults(id, folder, options.threads, symbols);
+            size_t faults =
+                five_verify(id, options.threads, checked) + file_faults(id, folder, options.threads, symbols);
             double vsecs = std::chrono::duration<double>(clock::now() - v0).count();
             std::snprintf(verdict, sizeof verdict, ", verified %llu positions: %zu faults (%.1f s)",
                           (unsigned long long)checked, faults, vsecs);
@@ -393,13 +398,16 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
             ok = ok && faults == 0;
         }
         if (options.verbose) {
-            std::printf("%-6s %10u entries per side, %11llu positions, %5.1f%% won, longest win %3d plies to zeroing, "
-                        "%9zu bytes, %6.1f s%s\n",
-                        t.name, t.size, (unsigned long long)legal, legal ? 100.0 * wins / legal : 0.0, longest, size,
-                        secs, verdict);
+            std::printf(
+                "%-6s %10u entries per side, %11llu positions, %5.1f%% won, longest win %3d plies to "
+                "zeroing, "
+                "%9zu bytes, %6.1f s%s\n",
+                t.name, t.size, (unsigned long long)legal, legal ? 100.0 * wins / legal : 0.0, longest, size,
+                secs, verdict);
             std::fflush(stdout);
         }
-        for (int s = 0; s < 2; s++) std::vector<uint16_t>().swap(t.value[s]);
+        if (!options.keep)
+            for (int s = 0; s < 2; s++) std::vector<uint16_t>().swap(t.value[s]);
     }
     // Work files serve only the generation: gone once no table needs them.
     for (int id = 0; id < FIVE_COUNT; id++) {
@@ -411,10 +419,13 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
     }
     if (options.verbose) {
         double secs = std::chrono::duration<double>(clock::now() - start).count();
-        std::printf("five-man: %d tables made, %llu entries, %zu bytes on disk for the tables wanted, %.1f s on %d threads",
-                    made, (unsigned long long)entries, bytes, secs, options.threads);
+        std::printf(
+            "five-man: %d tables made, %llu entries, %zu bytes on disk for the tables wanted, %.1f s on %d "
+            "threads",
+            made, (unsigned long long)entries, bytes, secs, options.threads);
         if (options.verify)
-            std::printf(", %llu positions verified, %zu faults", (unsigned long long)checked_total, faults_total);
+            std::printf(", %llu positions verified, %zu faults", (unsigned long long)checked_total,
+                        faults_total);
         std::printf("\n");
     }
     return ok;

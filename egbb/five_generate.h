@@ -12,6 +12,7 @@ struct FiveOptions {
     int threads = 1;
     bool verify = false;
     bool verbose = true;
+    bool keep = false;              // leave the last table made in memory (both sides to move)
     std::vector<std::string> only;  // table names; empty for all
 };
 

@@ -135,7 +135,8 @@ void pack_runs(const uint8_t* values, uint32_t size, uint8_t dont_care, PackedRu
         }
         constant[b] = same;
         if (!same)
-            block_codes(&filled[begin], end - begin, [&](uint8_t v, int k) { counts[v * RUN_CLASSES + k]++; });
+            block_codes(&filled[begin], end - begin,
+                        [&](uint8_t v, int k) { counts[v * RUN_CLASSES + k]++; });
     }
     code_lengths(counts, out.lengths);
     std::vector<uint32_t> codes = canonical_codes(out.lengths);

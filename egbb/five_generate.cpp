@@ -50,6 +50,48 @@ uint64_t parallel_for(uint32_t begin, uint32_t end, int threads, F f) {
     return total;
 }
 
+// Passes look only at stretches of entries where the pass before wrote
+// something: per side and stretch, the last pass that did. The late passes
+// of a table touch few entries, and a scan of every entry would cost more
+// than their work.
+constexpr uint32_t STRETCH = 4096;
+
+struct Activity {
+    std::vector<uint16_t> last[2];
+    void reset(uint32_t size, uint16_t pass) {
+        for (int s = 0; s < 2; s++) last[s].assign(size / STRETCH + 1, pass);
+    }
+    void mark(int side, uint32_t index, int pass) {
+        __atomic_store_n(&last[side][index / STRETCH], uint16_t(pass), __ATOMIC_RELAXED);
+    }
+};
+
+// parallel_for over the stretches whose mark is at least since.
+template <class F>
+uint64_t parallel_for_active(uint32_t begin, uint32_t end, int threads, const Activity& activity, int since, F f) {
+    std::atomic<uint64_t> next{begin / STRETCH}, total{0};
+    uint64_t last = (uint64_t(end) + STRETCH - 1) / STRETCH;
+    auto work = [&] {
+        uint64_t sum = 0;
+        for (;;) {
+            uint64_t c = next.fetch_add(1);
+            if (c >= last) break;
+            uint32_t from = uint32_t(std::max<uint64_t>(begin, c * STRETCH));
+            uint32_t to = uint32_t(std::min<uint64_t>(end, (c + 1) * STRETCH));
+            for (int side = 0; side < 2; side++) {
+                if (__atomic_load_n(&activity.last[side][c], __ATOMIC_RELAXED) < since) continue;
+                for (uint32_t i = from; i < to; i++) sum += f(side, i);
+            }
+        }
+        total += sum;
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; k++) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+    return total;
+}
+
 // The result for the side to move in child (1 win, 0 draw, -1 loss), reached
 // from a position of table self by a capture or a pawn move.
 int zeroed_result(int self, const EgPosition& child) {
@@ -140,18 +182,26 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
         t.value[side][i] = initial_value(self, t, i, side);
         return 0;
     });
+    // The first look counts as pass 1 (it finds wins and losses at 0 and 1).
+    Activity written, marked;
+    written.reset(t.size, 1);
+    marked.reset(t.size, 0);
     for (int n = 1;; n++) {
         if (n >= V_LOSS - 1) fail(t, "distances beyond the value range");
         // Wins at n: the predecessors of the losses at n - 1.
-        uint64_t found = parallel_for(begin, end, threads, [&](int side, uint32_t i) -> uint64_t {
+        uint64_t found = parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
             if (load(t.value[side][i]) != V_LOSS + n - 1) return 0;
             EgPosition pos, preds[MAX_EG_MOVES];
             five_decode(t, i, side, pos, false);
             uint64_t k = 0;
             for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
-                uint16_t& v = t.value[side ^ 1][five_index(t, preds[p])];
+                uint32_t j = five_index(t, preds[p]);
+                uint16_t& v = t.value[side ^ 1][j];
                 uint16_t old = load(v);
-                if (old == V_UNKNOWN || old == V_NO_LOSS) store(v, uint16_t(n)), k++;
+                if (old != V_UNKNOWN && old != V_NO_LOSS) continue;
+                store(v, uint16_t(n));
+                written.mark(side ^ 1, j, n);
+                k++;
             }
             return k;
         });
@@ -159,23 +209,27 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
         // loses. Marked first, so that one with several such moves is
         // looked at once.
         if (n >= 2) {
-            parallel_for(begin, end, threads, [&](int side, uint32_t i) -> uint64_t {
+            parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
                 if (load(t.value[side][i]) != n - 1) return 0;
                 EgPosition pos, preds[MAX_EG_MOVES];
                 five_decode(t, i, side, pos, false);
                 for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
-                    uint16_t& v = t.value[side ^ 1][five_index(t, preds[p])];
-                    if (load(v) == V_UNKNOWN) store(v, V_CANDIDATE);
+                    uint32_t j = five_index(t, preds[p]);
+                    uint16_t& v = t.value[side ^ 1][j];
+                    if (load(v) != V_UNKNOWN) continue;
+                    store(v, V_CANDIDATE);
+                    marked.mark(side ^ 1, j, n);
                 }
                 return 0;
             });
-            found += parallel_for(begin, end, threads, [&](int side, uint32_t i) -> uint64_t {
+            found += parallel_for_active(begin, end, threads, marked, n, [&](int side, uint32_t i) -> uint64_t {
                 uint16_t& v = t.value[side][i];
-                if (v != V_CANDIDATE) return 0;
+                if (load(v) != V_CANDIDATE) return 0;
                 EgPosition pos;
                 five_decode(t, i, side, pos, false);
                 bool lost = all_quiet_moves_lose(t, pos, n);
                 store(v, lost ? uint16_t(V_LOSS + n) : V_UNKNOWN);
+                if (lost) written.mark(side, i, n);
                 return lost;
             });
         }

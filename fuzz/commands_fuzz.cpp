@@ -20,26 +20,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bitbase/bitbase.h"
 #include "board_test_support.h"
 #include "book/book.h"
 #include "eval/params.h"
-#include "eval/pst.h"
 #include "fuzz_common.h"
-#include "params/reader.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "search/driver.h"
 #include "search/threads.h"
-#include "search/trans.h"
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/position_command.h"
+#include "shell/startup.h"
 #include "shell/uci.h"
 
 namespace {
@@ -141,12 +137,18 @@ void check_output() {
     }
 }
 
-// What a new game looks like to the interpreter: the start-up values.
-void fresh_engine_state() {
-    init_options();
+// Two search threads and a table of 8 MB: enough for the threads to meet,
+// small enough to clear between runs.
+void small_engine_options() {
     set_option("Max Threads", "2");
     set_option("Hash", "8");
     set_option("Dynamic Hash", "false");
+}
+
+// What a new game looks like to the interpreter: the start-up values.
+void fresh_engine_state() {
+    init_options();
+    small_engine_options();
     log_enabled = false;
     init_go_settings();  // working copies as at start-up
     set_thread_count(option_int(OPTION_MAX_THREADS));
@@ -178,30 +180,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fflush(stdout);
     dup2(output_fd, 1);
 
-    // The program's start-up, with two search threads and a small table.
-    init_board_tables();
-    init_key_tables();
-    std::srand(unsigned(std::time(nullptr)));
-    init_options();
-    set_option("Max Threads", "2");
-    set_option("Hash", "8");
-    set_option("Dynamic Hash", "false");
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    book_init();
-    book_open(option_bool(OPTION_OWN_BOOK), option_text(OPTION_BOOK_PATH));
-    bitbases_init(option_bool(OPTION_BITBASES), option_text(OPTION_BITBASE_PATH),
-                  option_int(OPTION_BITBASE_CACHE));
-    trans_resize(requested_hash_megabytes());
-    set_thread_count(option_int(OPTION_MAX_THREADS));
-    load_parameter_file("vormask.cfg");
-    eval_init();
-    quit_requested = false;
-    create_workers();
+    // The program's own start-up, with two search threads and a small table.
+    start_engine(small_engine_options);
     fuzz_end_without_teardown();
-    reset_search_state();
-    search_command_hook = process_command;
-    set_position_from_fen(game_position, START_FEN);
     return 0;
 }
 

@@ -68,7 +68,6 @@ void write_flipped_fen(const Position& p, char* out) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_silence_stdout();
     init_board_tables();
-    init_key_tables();
     eval_init();
     return 0;
 }

@@ -129,7 +129,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_private_directory();
     fuzz_silence_stdout();
     init_board_tables();
-    init_key_tables();
     init_options();
     set_option("Dynamic Hash", "false");
     set_option("Hash", "8");

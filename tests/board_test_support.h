@@ -21,7 +21,6 @@ inline void init_board_for_tests() {
     static bool done = false;
     if (done) return;
     init_board_tables();
-    init_key_tables();
     eval_init();
     done = true;
 }

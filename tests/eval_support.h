@@ -24,7 +24,6 @@ inline void init_tables_once() {
     if (done) return;
     done = true;
     init_board_tables();
-    init_key_tables();
 }
 
 // Whether the tables derived from the parameters hold their real values.

@@ -24,7 +24,6 @@ Position position;  // large: kept off the stack
 
 void init_tables() {
     init_board_tables();
-    init_key_tables();
     eval_init();
 }
 

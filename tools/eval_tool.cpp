@@ -19,7 +19,6 @@ constexpr int FULL_ALPHA = -32768, FULL_BETA = 32768;
 
 void init_eval() {
     init_board_tables();
-    init_key_tables();
     eval_init();
 }
 

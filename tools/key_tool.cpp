@@ -20,7 +20,6 @@ int run_key(int argc, char** argv) {
     std::string fen = argv[1];
     for (int i = 2; i < argc; i++) fen += std::string(" ") + argv[i];
     init_board_tables();
-    init_key_tables();
     if (const char* fault = set_position_from_fen(position, fen.c_str())) {
         std::fprintf(stderr, "vormask-tools: %s\n", fault);
         return 1;

@@ -54,7 +54,6 @@ int main(int argc, char** argv) {
 
 void start_tool_search(int hash_megabytes, int threads) {
     init_board_tables();
-    init_key_tables();
     trans_resize(hash_megabytes);
     set_thread_count(threads);
     eval_init();

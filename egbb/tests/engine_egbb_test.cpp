@@ -23,7 +23,6 @@ class EngineEgbb : public ::testing::Test {
    protected:
     static void SetUpTestSuite() {
         init_board_tables();
-        init_key_tables();
         folder = egbb_folder_with({"kqk", "krk", "kpk"});
     }
     static void TearDownTestSuite() { egbb_folder_remove(folder); }

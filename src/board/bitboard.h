@@ -116,5 +116,5 @@ inline int first_on_ray(int sq64, int dir, Bitboard occupied) {
 }
 
 // Builds the tables above from the mailbox geometry; called by
-// init_board_tables.
+// init_geometry_tables.
 void init_bitboards();

@@ -204,7 +204,7 @@ static void init_approach_lists() {
     // The lists were zeroed, so each is already 0-terminated behind its values.
 }
 
-void init_board_tables() {
+void init_geometry_tables() {
     init_piece_tables();
     init_square_tables();
     init_delta_tables();

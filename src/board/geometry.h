@@ -1,6 +1,6 @@
 #pragma once
 // Square and piece numbering and the constant geometry tables. Every table is
-// built once by init_board_tables() at start-up and only read afterwards, so
+// built once by init_board_tables() (board/position.h) at start-up and only read afterwards, so
 // all search threads share them without a lock.
 //
 // The board is a 16 x 16 mailbox: square = row * 16 + column, the playing
@@ -191,8 +191,9 @@ struct ApproachTable {
 extern ApproachTable approach_list[4];
 extern DeltaTable<int8_t> approach_count[4];
 
-// Builds every table above; the distance table comes before the approach lists.
-void init_board_tables();
+// Builds every table above; the distance table comes before the approach
+// lists. Called by init_board_tables (board/position.h).
+void init_geometry_tables();
 
 inline bool is_on_board(int square) { return ((square - 68) & ~0x77) == 0; }
 inline int row_of(int square) { return square >> 4; }

@@ -211,7 +211,7 @@ const uint64_t Random64[781] = {
 uint64_t castle_key[16];
 int castle_mask[256];
 
-void init_key_tables() {
+static void init_key_tables() {
     for (int f = 0; f < 16; f++) {
         castle_key[f] = 0;
         for (int i = 0; i < 4; i++)
@@ -224,6 +224,11 @@ void init_key_tables() {
     castle_mask[SQ_A8] = 7;
     castle_mask[SQ_E8] = 3;
     castle_mask[SQ_H8] = 11;
+}
+
+void init_board_tables() {
+    init_geometry_tables();
+    init_key_tables();
 }
 
 static int code_of_letter(char c) {

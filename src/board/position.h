@@ -68,8 +68,10 @@ constexpr int RANDOM_TURN = 780;
 extern uint64_t castle_key[16];  // per castle_flags value
 extern int castle_mask[256];     // castle_flags &= mask[from] & mask[to]
 
-// Builds castle_key and castle_mask.
-void init_key_tables();
+// Builds every table of the board folder, once, before anything reads one:
+// the geometry, attack and bitboard tables, then castle_key and castle_mask.
+// The engine, the tools, the tests and the fuzz targets all start with it.
+void init_board_tables();
 
 // Key entry of a man on a square (the book numbers black pawn 0, white pawn 1, ...).
 inline uint64_t man_key(int code, int square) {

@@ -240,7 +240,6 @@ long TuneSet::keep_quiet(std::vector<PackedPosition>& set) {
 
 void tune_init() {
     init_board_tables();
-    init_key_tables();
     eval_init();
     for (int t = 0; t < MAX_SEARCH_THREADS; t++) search_thread_reset(t);
 }

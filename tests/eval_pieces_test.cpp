@@ -1,6 +1,5 @@
-// The terms on their own: fixed patterns, piece activity and king safety,
-// each added to an empty (opening, endgame) pair.
-#include "eval/king_safety.h"
+// Piece activity and the fixed patterns on their own, each added to an
+// empty (opening, endgame) pair.
 #include "eval/pieces.h"
 #include "eval_support.h"
 
@@ -8,7 +7,7 @@ namespace {
 
 using eval_test::EvalTest;
 
-class Terms : public EvalTest {
+class Pieces : public EvalTest {
    protected:
     struct Pair {
         int op, eg;
@@ -24,19 +23,9 @@ class Terms : public EvalTest {
         eval_pieces(pos, material_compute(pos), pawn_compute(pos), p.op, p.eg);
         return p;
     }
-    // The king terms, with the attackers eval_pieces finds on its way.
-    Pair king(const char* fen) {
-        const Position& pos = load(fen);
-        const MaterialEntry m = material_compute(pos);
-        KingAttackers attackers;
-        Pair unused{0, 0}, p{0, 0};
-        eval_pieces(pos, m, pawn_compute(pos), unused.op, unused.eg, &attackers);
-        eval_king(pos, m, p.op, p.eg, -1, attackers);
-        return p;
-    }
 };
 
-TEST_F(Terms, FixedPatterns) {
+TEST_F(Pieces, FixedPatterns) {
     struct Case {
         const char* what;
         const char* fen;
@@ -61,7 +50,7 @@ TEST_F(Terms, FixedPatterns) {
 }
 
 // Rook file terms and queen tropism with the mobility factors of the piece zeroed.
-TEST_F(Terms, RookFilesAndQueenTropism) {
+TEST_F(Pieces, RookFilesAndQueenTropism) {
     params.rook_mobility_opening = params.rook_mobility_endgame = 0;
     params.queen_mobility_opening = params.queen_mobility_endgame = 0;
     struct Case {
@@ -84,14 +73,14 @@ TEST_F(Terms, RookFilesAndQueenTropism) {
     }
 }
 
-TEST_F(Terms, PieceTermsCancelInTheStartPosition) {
+TEST_F(Pieces, PieceTermsCancelInTheStartPosition) {
     const Pair p = pieces(START_FEN);
     EXPECT_EQ(p.op, 0);
     EXPECT_EQ(p.eg, 0);
 }
 
 // A target square guarded by an enemy pawn counts nothing, even with an enemy man on it.
-TEST_F(Terms, KnightIgnoresSquaresGuardedByPawns) {
+TEST_F(Pieces, KnightIgnoresSquaresGuardedByPawns) {
     ASSERT_TRUE(eval_test::derived_tables_built()) << "mobility tables not built";
     // Knight d4 alone: 8 empty targets, m = 8 - 4 = 4; opening 4 * 4 + outpost 0.
     Pair p = pieces("4k3/8/8/8/3N4/8/8/4K3 w - - 0 1");
@@ -139,7 +128,7 @@ int walked_mobility(const Position& pos, int kind_bits) {
 
 // The piece terms are linear in the target values: switching them on moves
 // the opening half by the walked mobility when only one kind is weighted.
-TEST_F(Terms, MobilityMatchesTheWalks) {
+TEST_F(Pieces, MobilityMatchesTheWalks) {
     const std::vector<std::string> fens = eval_test::read_positions();
     ASSERT_FALSE(fens.empty());
     params.piece_mobility_weight = 256;
@@ -165,98 +154,6 @@ TEST_F(Terms, MobilityMatchesTheWalks) {
         }
     reset_eval_params(params);
     eval_init();
-}
-
-// The king attack by walking: an enemy piece counts when one of the lines
-// of its approach list reaches, up to the first man, a square at distance
-// 2 or less from the king (a knight: when a listed jump stays on the board).
-int walked_king_attack(const Position& pos, int c) {
-    static const int factor[16] = {0,   0,   128, 192, 224, 240, 248, 252,
-                                   254, 255, 256, 256, 256, 256, 256, 256};
-    const int k = pos.piece_list[c][0];
-    int w = 0, n = 0;
-    for (int i = 1; i < pos.piece_list_size[c ^ 1]; i++) {
-        const int x = pos.piece_list[c ^ 1][i];
-        const int type = approach_type[pos.square[x]];
-        bool hit = false;
-        for (const int8_t* e = approach_list[type][k - x]; *e && !hit; e++) {
-            if (type == 0) {
-                hit = is_on_board(x + *e);
-                continue;
-            }
-            for (int y = x + line_step[*e];; y += line_step[*e]) {
-                if (is_on_board(y) && distance[k - y] <= 2) hit = true;
-                if (hit || pos.square[y] != EMPTY) break;
-            }
-        }
-        if (hit) {
-            w += king_attack_weight[pos.square[x]];
-            n++;
-        }
-    }
-    return w * 20 * factor[n > 15 ? 15 : n] / 256;
-}
-
-TEST_F(Terms, KingAttackMatchesTheWalks) {
-    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
-    const std::vector<std::string> fens = eval_test::read_positions();
-    ASSERT_FALSE(fens.empty());
-    params.use_pawn_shelter = false;
-    for (const std::string& fen : fens) {
-        const Position& pos = load(fen);
-        const MaterialEntry m = material_compute(pos);
-        int s[2] = {0, 0};
-        for (int c = WHITE; c <= BLACK; c++)
-            if (m.side_flags[c] & MAT_ENEMY_QUEEN_ATTACK) s[c] = -walked_king_attack(pos, c);
-        EXPECT_EQ(king(fen.c_str()).op, s[0] - s[1]) << fen;
-    }
-}
-
-TEST_F(Terms, KingShelter) {
-    struct Case {
-        const char* what;
-        const char* fen;
-        bool king_safety;
-        int op;
-    } cases[] = {
-        // Black has its queen and a knight; one attacker alone adds nothing.
-        {"f2 g2 h2, no castling", "kn6/8/q7/8/8/8/5PPP/6K1 w - - 0 1", false, -11},
-        {"g2 h3", "kn6/8/q7/8/8/7P/6P1/6K1 w - - 0 1", false, -47},
-        {"g2 h3, castled pattern", "kn6/8/q7/8/8/7P/6P1/6K1 w - - 0 1", true, 0},
-        {"f2 g2 h2, storm g4", "kn6/8/q7/8/6p1/8/5PPP/6K1 w - - 0 1", false, -51},
-        {"black king, mirrored", "6k1/5ppp/8/6P1/8/Q7/8/KN6 w - - 0 1", false, 51},
-        {"queen without a second piece", "k7/8/q7/8/8/8/8/6K1 w - - 0 1", false, 0},
-        {"pieces without a queen", "kr6/8/n7/8/8/8/8/6K1 w - - 0 1", false, 0},
-    };
-    for (const Case& c : cases) {
-        params.king_safety = c.king_safety;
-        const Pair p = king(c.fen);
-        EXPECT_EQ(p.op, c.op) << c.what;
-        EXPECT_EQ(p.eg, 0) << c.what;
-    }
-}
-
-TEST_F(Terms, KingAttack) {
-    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
-    params.use_pawn_shelter = false;
-    // Queen d5 (along d5-g2) and rook f8 (down the f-file): (4 + 2) * 20 * 128 / 256.
-    EXPECT_EQ(king("k4r2/8/8/3q4/8/8/8/6K1 w - - 0 1").op, -60);
-    // A white pawn on e4 stops the queen's walk; the rook alone adds nothing.
-    EXPECT_EQ(king("k4r2/8/8/3q4/4P3/5P2/8/6K1 w - - 0 1").op, 0);
-}
-
-// The king-approach lists depend on the square difference alone and keep the
-// first two displacements found scanning from rank 1 upwards, so they favour
-// squares above the king. A queen beside a king on the first rank reaches the
-// rank above; beside a king on the eighth rank the same displacements leave
-// the board. This is the one term that can differ between a position and its
-// colour-flipped mirror.
-TEST_F(Terms, KingAttackFavoursSquaresAboveTheKing) {
-    ASSERT_TRUE(eval_test::derived_tables_built()) << "king attack weights not built";
-    params.use_pawn_shelter = false;
-    const char* fen = "7k/8/8/8/3b4/8/P7/Kq6 w - - 0 1";
-    EXPECT_EQ(king(fen).op, -50);  // queen b1 and bishop d4: (4 + 1) * 20 * 128 / 256
-    EXPECT_EQ(king(eval_test::flip_fen(fen).c_str()).op, 0);  // queen b8 not counted
 }
 
 }  // namespace

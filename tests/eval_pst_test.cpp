@@ -1,11 +1,10 @@
 // Piece-square, mobility, king-attack and pawn-rank tables built from the
 // parameters.
-#include "eval/pst.h"
-
 #include <gtest/gtest.h>
 
-#include "board/geometry.h"
+#include "board/position.h"
 #include "eval/params.h"
+#include "eval/pst.h"
 
 namespace {
 

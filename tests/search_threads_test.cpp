@@ -2,8 +2,6 @@
 // (so that the thread sanitizer build sees every access) and the engine run
 // as a child process for "stop" and "quit" with all its threads.
 
-#include "search/threads.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "platform/platform.h"
 #include "search/driver.h"
 #include "search/thread.h"
+#include "search/threads.h"
 #include "search/trans.h"
 #include "shell/go.h"
 #include "shell/options.h"

@@ -1,11 +1,10 @@
 // The "position" command on the game position.
-#include "shell/position_command.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "board_test_support.h"
+#include "shell/position_command.h"
 #include "test_support.h"
 
 namespace {

@@ -85,6 +85,56 @@ bool random_position(std::mt19937& rng, int id, EgPosition& pos) {
     return position_is_legal(pos);
 }
 
+// A random legal position of a five-man table's material, either colouring.
+bool random_five_position(std::mt19937& rng, int id, EgPosition& pos) {
+    const FiveTable& t = five_tables[id];
+    pos.count = 5;
+    pos.side = int(rng() & 1);
+    bool swap = rng() & 1;
+    for (int i = 0; i < 5; i++) {
+        pos.type[i] = i < 2 ? uint8_t(KING) : t.type[i - 2];
+        pos.colour[i] = uint8_t((i < 2 ? i : t.colour[i - 2]) ^ (swap ? 1 : 0));
+        pos.square[i] = uint8_t(rng() % 64);
+    }
+    if (swap) {
+        uint8_t k = pos.square[0];
+        pos.square[0] = pos.square[1], pos.square[1] = k;
+        pos.colour[0] = WHITE, pos.colour[1] = BLACK;
+    }
+    return position_is_legal(pos);
+}
+
+// Probes per second of a pool of positions: the first pass over it
+// (cold: pages of the files read for the first time since the load) and
+// the passes after it (warm), on one thread.
+struct Rates {
+    double cold, warm;
+    uint64_t unknown;
+};
+
+Rates measure(const std::vector<EgPosition>& pool, double seconds) {
+    using clock = std::chrono::steady_clock;
+    Rates r{0, 0, 0};
+    auto probe = [&](const EgPosition& pos) {
+        int wdl, distance;
+        r.unknown += !five_probe(pos, wdl, distance);
+    };
+    auto t0 = clock::now();
+    for (const EgPosition& pos : pool) probe(pos);
+    double first = std::chrono::duration<double>(clock::now() - t0).count();
+    r.cold = pool.size() / first;
+    uint64_t probes = 0;
+    t0 = clock::now();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        for (const EgPosition& pos : pool) probe(pos);
+        probes += pool.size();
+        elapsed = std::chrono::duration<double>(clock::now() - t0).count();
+    }
+    r.warm = probes / elapsed;
+    return r;
+}
+
 int run_bench(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: vormask-tools bitbase-bench DIR [SECONDS]\n");
@@ -94,31 +144,37 @@ int run_bench(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
     size_t bytes = tables_load_all(argv[1], SIZE_MAX);
+    bytes = five_load_all(argv[1], SIZE_MAX, bytes);
     double load = std::chrono::duration<double>(clock::now() - t0).count();
-    int loaded[TABLE_COUNT], n = 0;
+    std::vector<int> four, five;
     size_t mapped = 0;
     for (int id = 0; id < TABLE_COUNT; id++) {
-        if (table_held(tables[id])) loaded[n++] = id;
+        if (table_held(tables[id])) four.push_back(id);
         mapped += table_mapped_bytes(tables[id]);
     }
-    std::printf("%d tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n", n, mapped, bytes, load);
-    if (n == 0) return 1;
-    // Positions are drawn before the clock starts so that only probes are timed.
-    constexpr int POOL = 1 << 16;
-    static EgPosition pool[POOL];
-    std::mt19937 rng(1);
-    for (int i = 0; i < POOL;)
-        if (random_position(rng, loaded[rng() % n], pool[i])) i++;
-    uint64_t probes = 0, unknown = 0;
-    t0 = clock::now();
-    double elapsed = 0;
-    while (elapsed < seconds) {
-        for (int i = 0; i < POOL; i++) unknown += code_to_score(probe_code(pool[i])) == PROBE_UNKNOWN;
-        probes += POOL;
-        elapsed = std::chrono::duration<double>(clock::now() - t0).count();
+    for (int id = 0; id < FIVE_COUNT; id++) {
+        if (five_tables[id].packed) five.push_back(id);
+        mapped += five_tables[id].file.size;
     }
-    std::printf("%llu probes in %.2f s: %.0f probes per second (%llu unknown)\n", (unsigned long long)probes,
-                elapsed, probes / elapsed, (unsigned long long)unknown);
+    std::printf("%zu four-man and %zu five-man tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n",
+                four.size(), five.size(), mapped, bytes, load);
+    if (four.empty()) return 1;
+    // Positions are drawn before the clock starts so that only probes are timed.
+    constexpr size_t POOL = 1 << 16;
+    std::mt19937 rng(1);
+    for (int kind = 0; kind < 2; kind++) {
+        const std::vector<int>& ids = kind ? five : four;
+        if (ids.empty()) continue;
+        std::vector<EgPosition> pool;
+        while (pool.size() < POOL) {
+            EgPosition pos;
+            int id = ids[rng() % ids.size()];
+            if (kind ? random_five_position(rng, id, pos) : random_position(rng, id, pos)) pool.push_back(pos);
+        }
+        Rates r = measure(pool, seconds);
+        std::printf("%s: %.0f probes per second cold, %.0f warm, one thread (%llu unknown of %zu in the first pass)\n",
+                    kind ? "five men" : "four men", r.cold, r.warm, (unsigned long long)r.unknown, pool.size());
+    }
     return 0;
 }
 
@@ -186,7 +242,8 @@ const ToolCommand bitbases_command(
     run_bitbases);
 const ToolCommand diff_command("bitbase-diff",
                                "DIR1 DIR2: positions the tables in two folders answer differently", run_diff);
-const ToolCommand bench_command("bitbase-bench", "DIR [SECONDS]: probes per second of the tables in DIR",
+const ToolCommand bench_command("bitbase-bench",
+                                "DIR [SECONDS]: probes per second of the four- and five-man tables in DIR, cold and warm",
                                 run_bench);
 
 }  // namespace

@@ -68,7 +68,8 @@ struct Activity {
 
 // parallel_for over the stretches whose mark is at least since.
 template <class F>
-uint64_t parallel_for_active(uint32_t begin, uint32_t end, int threads, const Activity& activity, int since, F f) {
+uint64_t parallel_for_active(uint32_t begin, uint32_t end, int threads, const Activity& activity, int since,
+                             F f) {
     std::atomic<uint64_t> next{begin / STRETCH}, total{0};
     uint64_t last = (uint64_t(end) + STRETCH - 1) / STRETCH;
     auto work = [&] {
@@ -189,22 +190,23 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
     for (int n = 1;; n++) {
         if (n >= V_LOSS - 1) fail(t, "distances beyond the value range");
         // Wins at n: the predecessors of the losses at n - 1.
-        uint64_t found = parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
-            if (load(t.value[side][i]) != V_LOSS + n - 1) return 0;
-            EgPosition pos, preds[MAX_EG_MOVES];
-            five_decode(t, i, side, pos, false);
-            uint64_t k = 0;
-            for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
-                uint32_t j = five_index(t, preds[p]);
-                uint16_t& v = t.value[side ^ 1][j];
-                uint16_t old = load(v);
-                if (old != V_UNKNOWN && old != V_NO_LOSS) continue;
-                store(v, uint16_t(n));
-                written.mark(side ^ 1, j, n);
-                k++;
-            }
-            return k;
-        });
+        uint64_t found =
+            parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
+                if (load(t.value[side][i]) != V_LOSS + n - 1) return 0;
+                EgPosition pos, preds[MAX_EG_MOVES];
+                five_decode(t, i, side, pos, false);
+                uint64_t k = 0;
+                for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
+                    uint32_t j = five_index(t, preds[p]);
+                    uint16_t& v = t.value[side ^ 1][j];
+                    uint16_t old = load(v);
+                    if (old != V_UNKNOWN && old != V_NO_LOSS) continue;
+                    store(v, uint16_t(n));
+                    written.mark(side ^ 1, j, n);
+                    k++;
+                }
+                return k;
+            });
         // Losses at n: predecessors of the wins at n - 1 whose every move now
         // loses. Marked first, so that one with several such moves is
         // looked at once.
@@ -222,16 +224,17 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
                 }
                 return 0;
             });
-            found += parallel_for_active(begin, end, threads, marked, n, [&](int side, uint32_t i) -> uint64_t {
-                uint16_t& v = t.value[side][i];
-                if (load(v) != V_CANDIDATE) return 0;
-                EgPosition pos;
-                five_decode(t, i, side, pos, false);
-                bool lost = all_quiet_moves_lose(t, pos, n);
-                store(v, lost ? uint16_t(V_LOSS + n) : V_UNKNOWN);
-                if (lost) written.mark(side, i, n);
-                return lost;
-            });
+            found +=
+                parallel_for_active(begin, end, threads, marked, n, [&](int side, uint32_t i) -> uint64_t {
+                    uint16_t& v = t.value[side][i];
+                    if (load(v) != V_CANDIDATE) return 0;
+                    EgPosition pos;
+                    five_decode(t, i, side, pos, false);
+                    bool lost = all_quiet_moves_lose(t, pos, n);
+                    store(v, lost ? uint16_t(V_LOSS + n) : V_UNKNOWN);
+                    if (lost) written.mark(side, i, n);
+                    return lost;
+                });
         }
         if (found == 0 && n >= 2) break;
     }

@@ -156,8 +156,9 @@ int run_bench(int argc, char** argv) {
         if (five_tables[id].packed) five.push_back(id);
         mapped += five_tables[id].file.size;
     }
-    std::printf("%zu four-man and %zu five-man tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n",
-                four.size(), five.size(), mapped, bytes, load);
+    std::printf(
+        "%zu four-man and %zu five-man tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n",
+        four.size(), five.size(), mapped, bytes, load);
     if (four.empty()) return 1;
     // Positions are drawn before the clock starts so that only probes are timed.
     constexpr size_t POOL = 1 << 16;
@@ -169,11 +170,14 @@ int run_bench(int argc, char** argv) {
         while (pool.size() < POOL) {
             EgPosition pos;
             int id = ids[rng() % ids.size()];
-            if (kind ? random_five_position(rng, id, pos) : random_position(rng, id, pos)) pool.push_back(pos);
+            if (kind ? random_five_position(rng, id, pos) : random_position(rng, id, pos))
+                pool.push_back(pos);
         }
         Rates r = measure(pool, seconds);
-        std::printf("%s: %.0f probes per second cold, %.0f warm, one thread (%llu unknown of %zu in the first pass)\n",
-                    kind ? "five men" : "four men", r.cold, r.warm, (unsigned long long)r.unknown, pool.size());
+        std::printf(
+            "%s: %.0f probes per second cold, %.0f warm, one thread (%llu unknown of %zu in the first "
+            "pass)\n",
+            kind ? "five men" : "four men", r.cold, r.warm, (unsigned long long)r.unknown, pool.size());
     }
     return 0;
 }
@@ -242,8 +246,8 @@ const ToolCommand bitbases_command(
     run_bitbases);
 const ToolCommand diff_command("bitbase-diff",
                                "DIR1 DIR2: positions the tables in two folders answer differently", run_diff);
-const ToolCommand bench_command("bitbase-bench",
-                                "DIR [SECONDS]: probes per second of the four- and five-man tables in DIR, cold and warm",
-                                run_bench);
+const ToolCommand bench_command(
+    "bitbase-bench",
+    "DIR [SECONDS]: probes per second of the four- and five-man tables in DIR, cold and warm", run_bench);
 
 }  // namespace

@@ -202,7 +202,8 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
     if (!tables_folder || !*tables_folder) GTEST_SKIP() << "VORMASK_EGBB_TABLES names no folder of tables";
     const FiveCase& c = GetParam();
     std::string from = std::string(tables_folder) + "/";
-    if (!std::filesystem::exists(from + c.material + ".vbb")) GTEST_SKIP() << "no " << c.material << " table there";
+    if (!std::filesystem::exists(from + c.material + ".vbb"))
+        GTEST_SKIP() << "no " << c.material << " table there";
     ScopedEgbbFolder scoped(egbb_folder_with({}));  // the library, and links to the tables
     const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
@@ -223,7 +224,8 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         EgPosition pos;
         int wdl, distance;
-        if (!five_decode(t, uint32_t((seed >> 33) % t.size), c.side, pos) || !result_of(pos, wdl, distance)) continue;
+        if (!five_decode(t, uint32_t((seed >> 33) % t.size), c.side, pos) || !result_of(pos, wdl, distance))
+            continue;
         if (c.wins ? wdl != 1 || distance < 20 || distance > 60 : wdl != 0 || !some_move_loses(pos)) continue;
         starts.push_back(pos);
     }
@@ -252,8 +254,8 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
                 engine.send("go movetime 300");
                 std::string best;
                 ASSERT_TRUE(engine.read_until_prefix("bestmove ", best, nullptr, 60000)) << fen;
-                std::string text = best.substr(9, best.find(' ', 9) == std::string::npos ? std::string::npos
-                                                                                           : best.find(' ', 9) - 9);
+                std::string text = best.substr(
+                    9, best.find(' ', 9) == std::string::npos ? std::string::npos : best.find(' ', 9) - 9);
                 ASSERT_TRUE(play(at, text, next)) << fen << " " << best;
                 int wdl, distance;
                 ASSERT_TRUE(result_of(next, wdl, distance)) << fen;
@@ -263,7 +265,8 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
                     ASSERT_NE(wdl, 1) << fen << " " << text << " loses the draw";
                 capture = next.count < at.count;
                 for (int i = 0; i < at.count; i++)
-                    if (at.type[i] == PAWN && (i >= next.count || next.square[i] != at.square[i] || next.type[i] != PAWN))
+                    if (at.type[i] == PAWN &&
+                        (i >= next.count || next.square[i] != at.square[i] || next.type[i] != PAWN))
                         mover_man = i;
             } else {
                 // The defence: the slowest loss, or for a draw a move that keeps it.
@@ -307,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, EngineFivePlay,
                                            FiveCase{"krpkr", BLACK, false}, FiveCase{"krpkr", WHITE, false},
                                            FiveCase{"krpkq", BLACK, true}),
                          [](const ::testing::TestParamInfo<FiveCase>& param) {
-                             return std::string(param.param.material) + (param.param.side ? "_black" : "_white") +
+                             return std::string(param.param.material) +
+                                    (param.param.side ? "_black" : "_white") +
                                     (param.param.wins ? "_wins" : "_draws");
                          });
 

@@ -2,6 +2,8 @@
 // checked against their own successors, the files read back, and the
 // library's answers for both sides to move.
 
+#include "five.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 
 #include "egbb.h"
 #include "egbb_support.h"
-#include "five.h"
 #include "five_generate.h"
 #include "generate.h"
 #include "tables.h"
@@ -118,7 +119,8 @@ TEST_P(FiveTables, GeneratedVerifiedAndProbed) {
     const char* name = GetParam();
     // The four-man tables their captures lead to.
     for (const char* four : {"kqqk", "knnk", "kbbk", "kqrk", "krrk"}) ASSERT_TRUE(generate_table(four));
-    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", "kqqk", "knnk", "kbbk", "kqrk", "krrk"}));
+    ScopedEgbbFolder scoped(
+        egbb_folder_with({"kqk", "krk", "kbk", "knk", "kqqk", "knnk", "kbbk", "kqrk", "krrk"}));
     const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
     int id = five_find(name);
@@ -158,11 +160,13 @@ TEST_P(FiveTables, GeneratedVerifiedAndProbed) {
             // White to move reads its distance class; Black's is one move
             // on from White's classes.
             bool ok = wdl == expected_wdl &&
-                      (side == WHITE ? (v == V_DRAW || distance == (v_wins(value_as_filed(v)) ? value_as_filed(v) : value_as_filed(v) - V_LOSS))
+                      (side == WHITE ? (v == V_DRAW ||
+                                        distance == (v_wins(value_as_filed(v)) ? value_as_filed(v)
+                                                                               : value_as_filed(v) - V_LOSS))
                                      : std::abs(distance - exact) <= DISTANCE_STEP);
             if (!ok && ++wrong <= 5)
-                ADD_FAILURE() << name << " " << i << " side " << side << ": " << wdl << " " << distance << ", table "
-                              << expected_wdl << " " << exact;
+                ADD_FAILURE() << name << " " << i << " side " << side << ": " << wdl << " " << distance
+                              << ", table " << expected_wdl << " " << exact;
         }
     EXPECT_GT(compared, 100000u);
     EXPECT_EQ(wrong, 0u);
@@ -172,7 +176,9 @@ TEST_P(FiveTables, GeneratedVerifiedAndProbed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Materials, FiveTables, ::testing::Values("kqqqk", "kbbbk"),
-                         [](const ::testing::TestParamInfo<const char*>& param) { return std::string(param.param); });
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param);
+                         });
 
 // Damaged five-man files are refused or answered "unknown", never read
 // outside the file.
@@ -181,7 +187,9 @@ TEST(FiveFiles, DamagedFilesAreNeverReadOutOfBounds) {
     FiveTable& t = five_tables[five_find("kqqqk")];
     std::vector<uint8_t> symbols(t.size);
     for (uint32_t i = 0; i < t.size; i++)
-        symbols[i] = i % 1000 < 990 ? uint8_t((i / 5000) % 3) : i % 7 == 0 ? SYMBOL_DONT_CARE : uint8_t(i % 200);
+        symbols[i] = i % 1000 < 990 ? uint8_t((i / 5000) % 3)
+                     : i % 7 == 0   ? SYMBOL_DONT_CARE
+                                    : uint8_t(i % 200);
     ScopedEgbbFolder scoped(egbb_folder_with({}));
     const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());

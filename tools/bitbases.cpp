@@ -241,6 +241,60 @@ int run_diff(int argc, char** argv) {
     return 0;
 }
 
+std::string fen_of(const EgPosition& pos) {
+    static const char LETTERS[] = "kqrbnp";
+    char board[64] = {};
+    for (int i = 0; i < pos.count; i++) {
+        char c = LETTERS[pos.type[i]];
+        board[pos.square[i]] = pos.colour[i] == WHITE ? char(c - 'a' + 'A') : c;
+    }
+    std::string fen;
+    for (int rank = 7; rank >= 0; rank--) {
+        for (int file = 0, empty = 0; file < 8; file++) {
+            char c = board[rank * 8 + file];
+            if (!c) empty++;
+            if (empty && (c || file == 7)) fen += char('0' + empty), empty = 0;
+            if (c) fen += c;
+        }
+        if (rank) fen += '/';
+    }
+    return fen + (pos.side == WHITE ? " w - - 0 1" : " b - - 0 1");
+}
+
+// Random positions of a five-man table with the tables' answer, one a line:
+// FEN, then "win", "draw" or "loss" for the side to move and the distance.
+// For cross-checks against other programs.
+int run_fens(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: vormask-tools bitbase-fens DIR TABLE COUNT [SEED]\n");
+        return 2;
+    }
+    int id = five_find(argv[2]);
+    if (id < 0) {
+        std::fprintf(stderr, "bitbase-fens: no five-man table %s\n", argv[2]);
+        return 2;
+    }
+    size_t used = tables_load_all(argv[1], SIZE_MAX);
+    five_load_all(argv[1], SIZE_MAX, used);
+    if (!five_tables[id].packed) {
+        std::fprintf(stderr, "bitbase-fens: %s has no %s table\n", argv[1], argv[2]);
+        return 1;
+    }
+    long count = std::atol(argv[3]);
+    std::mt19937 rng(argc > 4 ? unsigned(std::atol(argv[4])) : 1u);
+    for (long n = 0; n < count;) {
+        EgPosition pos;
+        int wdl, distance;
+        if (!random_five_position(rng, id, pos) || !five_probe(pos, wdl, distance)) continue;
+        std::printf("%s;%s;%d\n", fen_of(pos).c_str(), wdl > 0 ? "win" : wdl < 0 ? "loss" : "draw", distance);
+        n++;
+    }
+    return 0;
+}
+
+const ToolCommand fens_command("bitbase-fens",
+                               "DIR TABLE COUNT [SEED]: random positions of a five-man table with its answers",
+                               run_fens);
 const ToolCommand bitbases_command(
     "bitbases", "DIR [--verify] [--threads N] [--only NAMES]: generate the bitbase tables into DIR",
     run_bitbases);

@@ -215,7 +215,7 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
     int id = five_find(c.material);
     ASSERT_NE(five_tables[id].packed, nullptr);
 
-    // Start positions: the engine to move, won at 20 to 60 plies from
+    // Start positions: the engine to move, won at 30 to 100 plies from
     // zeroing, or drawn with a move that loses.
     const FiveTable& t = five_tables[id];
     std::vector<EgPosition> starts;
@@ -226,7 +226,7 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
         int wdl, distance;
         if (!five_decode(t, uint32_t((seed >> 33) % t.size), c.side, pos) || !result_of(pos, wdl, distance))
             continue;
-        if (c.wins ? wdl != 1 || distance < 20 || distance > 60 : wdl != 0 || !some_move_loses(pos)) continue;
+        if (c.wins ? wdl != 1 || distance < 30 || distance > 100 : wdl != 0 || !some_move_loses(pos)) continue;
         starts.push_back(pos);
     }
     ASSERT_EQ(starts.size(), 3u);
@@ -242,7 +242,8 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
         EgPosition at = start;
         int quiet = 0;  // plies since the last capture or pawn move
         bool done = false;
-        for (int ply = 0; ply < 400 && !done; ply++) {
+        int plies = 0;
+        for (int ply = 0; ply < 400 && !done; ply++, plies++) {
             EgMove moves[MAX_EG_MOVES];
             int n = gen_eg_moves(at, moves);
             EgPosition next;
@@ -299,6 +300,10 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
             if (!c.wins) done = ply >= 40 || !any;
         }
         EXPECT_TRUE(done) << fen_of(start) << ": not converted in 400 plies";
+        int wdl = 0, distance = 0;
+        result_of(start, wdl, distance);
+        std::printf("%s (%d plies to zeroing): %s after %d plies\n", fen_of(start).c_str(), distance,
+                    at.count < 5 ? "converted to fewer men" : c.wins ? "mate" : "held", plies);
     }
     engine.send("quit");
     tables_release_all();

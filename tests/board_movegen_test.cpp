@@ -39,6 +39,16 @@ Position& set_fen(const std::string& fen) {
     return pos;
 }
 
+// The oracle for the check generators: appends move when, made, it leaves
+// the other king attacked; pos comes back unchanged.
+void add_if_check(MoveList& list, Position& pos, Move move) {
+    MoveUndo undo;
+    make_move(pos, move, undo);
+    if (list.count < MAX_MOVES && is_attacked(pos, pos.piece_list[pos.turn][0], pos.turn ^ 1))
+        list.move[list.count++] = move;
+    unmake_move(pos, move, undo);
+}
+
 std::string text(Move m) {
     char buffer[8];
     move_to_text(m, buffer, sizeof buffer);

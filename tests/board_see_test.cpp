@@ -1,4 +1,5 @@
 // Static exchange values of hand-checked moves.
+#include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/see.h"
@@ -173,6 +174,59 @@ TEST_F(See, MatchesTheWalkOverManyPositions) {
             }
         }
     }
+}
+
+// The threshold test against the whole exchange, for the moves of both
+// colours: the evaluation asks it about the side not to move too, whose
+// opponent may stand in check (its king cannot take along the checking
+// line). Every position of the list and every position one move later.
+TEST_F(See, AtLeastAgreesWithTheWholeExchangeForBothColours) {
+    const std::vector<std::string> fens = eval_test::read_positions();
+    ASSERT_FALSE(fens.empty());
+    Position child, other;
+    long long asked = 0, in_check = 0;
+    const auto check_position = [&](const Position& pos, const std::string& where) {
+        // The other colour's moves come from a copy with the turn passed:
+        // the exchange reads only the board, which is the same.
+        other = pos;
+        NullMoveUndo saved;
+        make_null_move(other, saved);
+        const bool checked = is_attacked(pos, pos.piece_list[pos.turn][0], pos.turn ^ 1);
+        for (const Position* movers : {&pos, static_cast<const Position*>(&other)}) {
+            MoveList list;
+            list.count = 0;
+            gen_all_moves(list, *movers);
+            for (int i = 0; i < list.count; i++) {
+                const Move move = list.move[i];
+                const int value = walked_see(move, pos);
+                ASSERT_EQ(see_move(move, pos), value) << where << " " << i;
+                for (int threshold : {-400, -100, 0, 1, 100, 325})
+                    ASSERT_EQ(see_at_least(move, pos, threshold), value >= threshold)
+                        << where << " move " << i << " threshold " << threshold;
+                asked++;
+                if (checked) in_check++;
+            }
+        }
+    };
+    // Black's pawn push f5f4: the white king is the only capturer, but the
+    // rook behind it on the f-file gives check along that line.
+    check_position(load("1n2b2k/8/8/pp3p2/8/1p3K2/8/5r2 w - - 11 1"), "king in check, rook behind");
+    EXPECT_TRUE(see_at_least(make_move_code(sq("f5"), sq("f4")),
+                             load("1n2b2k/8/8/pp3p2/8/1p3K2/8/5r2 w - - 11 1"), 0));
+    for (const std::string& fen : fens) {
+        const Position& pos = load(fen);
+        check_position(pos, fen);
+        MoveList list;
+        gen_legal_moves(list, pos);
+        for (int i = 0; i < list.count; i++) {
+            child = pos;
+            MoveUndo undo;
+            make_move(child, list.move[i], undo);
+            check_position(child, fen + " after move " + std::to_string(i));
+        }
+    }
+    EXPECT_GT(in_check, 1000);  // the positions in check were asked about
+    EXPECT_GT(asked, 100000);
 }
 
 }  // namespace

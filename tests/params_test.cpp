@@ -12,10 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -298,18 +297,19 @@ TEST_F(ParamFile, ChangedValuesSurviveWriteAndReadBack) {
     }
 }
 
+// A random file is random across its keys: the flags drawn from 0..1 (about
+// thirty, each drawn apart) are not all equal; keys of a one-number range
+// keep that number.
 TEST_F(ParamFile, RandomFileKeepsTheLayoutAndStaysInRange) {
-    std::time_t before = std::time(nullptr);
     EXPECT_EQ(capture_stdout([] { EXPECT_TRUE(write_random_parameters()); }),
               "writing random vormask.cfg...\ndone.\n\n");
-    std::time_t after = std::time(nullptr);
     std::vector<std::string> random_lines = split_lines(read_text("vormask.cfg"));
     std::vector<std::string> default_lines = split_lines(DEFAULT_FILE);
     ASSERT_EQ(random_lines.size(), default_lines.size());
     EXPECT_EQ(random_lines[0], "// Vormask 4.0 random parameters file");
 
     std::vector<RangeRow> rows = range_rows();
-    std::map<std::string, std::string> value_of_range;  // "min max" -> value, within one second
+    std::set<std::string> flag_values;
     size_t row = 0;
     for (size_t i = 1; i < default_lines.size(); i++) {
         const std::string& line = random_lines[i];
@@ -327,12 +327,13 @@ TEST_F(ParamFile, RandomFileKeepsTheLayoutAndStaysInRange) {
         EXPECT_EQ(std::to_string(std::atoi(value.c_str())), value) << line;
         EXPECT_GE(std::atoi(value.c_str()), std::atoi(r.min.c_str())) << line;
         EXPECT_LE(std::atoi(value.c_str()), std::atoi(r.max.c_str())) << line;
-        if (before == after) {
-            auto inserted = value_of_range.emplace(r.min + " " + r.max, value);
-            EXPECT_EQ(inserted.first->second, value) << line << ": same range, same second";
+        if (r.min == r.max) {
+            EXPECT_EQ(value, r.min) << line;
         }
+        if (r.type == "flag" && r.min == "0" && r.max == "1") flag_values.insert(value);
     }
     EXPECT_EQ(row, rows.size());
+    EXPECT_EQ(flag_values.size(), 2u) << "every two-valued flag drew the same value";
     // The writer only writes: the values stay the start values until read.
     capture_stdout([] { write_parameter_file("check.cfg", false); });
     EXPECT_EQ(read_text("check.cfg"), DEFAULT_FILE);

@@ -1,13 +1,20 @@
 // The driver's pure helpers: the mate display, the move text of a line, the
-// stable root sort and the aspiration window.
+// stable root sort and the aspiration window; and where its first pass may
+// be cut short.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "board/movegen.h"
 #include "board_test_support.h"
+#include "eval/params.h"
 #include "search/driver.h"
 #include "search/report.h"
+#include "search/thread.h"
+#include "search/threads.h"
+#include "search/trans.h"
+#include "test_support.h"
 
 namespace {
 
@@ -68,6 +75,80 @@ TEST(Driver, AspirationWindow) {
         EXPECT_EQ(alpha, c.alpha) << c.depth << " " << c.last;
         EXPECT_EQ(beta, c.beta) << c.depth << " " << c.last;
     }
+}
+
+// The master's first pass: "stop", and the hard limit of a search that may
+// end by itself, end it at once; the best move is then the first root move,
+// or the best of those already searched. The other rules wait for the end of
+// the pass. One thread, and the master polls at its first node below the root.
+TEST(DriverFirstPass, StopAndTheHardLimitEndItAtOnce) {
+    init_board_for_tests();
+    capture_stdout([] { trans_resize(8); });
+    const int threads = thread_count;
+    bool* const quiet[] = {&params.use_event,         &params.display_best,     &params.display_depth_start,
+                           &params.display_depth_end, &params.display_currmove, &params.display_stats};
+    bool saved[6];
+    for (int i = 0; i < 6; i++) {
+        saved[i] = *quiet[i];
+        *quiet[i] = false;  // no input read, only the best move printed
+    }
+    thread_count = 1;
+    const char* const fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9";
+    Position pos;
+    ASSERT_EQ(set_position_from_fen(pos, fen), nullptr);
+    struct Case {
+        const char* what;
+        bool stop;
+        double limit_1, limit_2;  // seconds; below 0: no time limit
+        bool infinite;
+        bool cut;  // the first pass ends at the first poll
+    } cases[] = {
+        {"stop", true, -1, -1, false, true},
+        {"stop while pondering", true, -1, -1, true, true},
+        {"hard limit", false, 100, 0, false, true},
+        {"hard limit while pondering", false, 100, 0, true, false},
+        {"normal budget only", false, 0, 100, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trans_clear();
+        for (int i = 0; i < MAX_SEARCH_THREADS; i++) {
+            search_threads[i].pv_index = 0;
+            search_thread_reset(i);
+        }
+        search_limits.depth_limited = true;
+        search_limits.depth_limit = 1;
+        search_limits.time_limited = c.limit_2 >= 0;
+        search_limits.time_limit_1 = c.limit_1;
+        search_limits.time_limit_2 = c.limit_2;
+        search_limits.searchmoves_given = false;
+        search_limits.infinite.store(c.infinite);
+        SearchThread& master = search_threads[0];
+        master.stop_request.store(c.stop);
+        master.poll_countdown = 1;
+        std::string out = capture_stdout([&] {
+            start_search(pos, 1);
+            print_bestmove();
+        });
+        const BestLine& line = search_result();
+        EXPECT_EQ(master.aborted, c.cut);
+        EXPECT_EQ(line.depth, c.cut ? 0 : 1);
+        // Cut before any root move had its value: the first of the list.
+        if (c.cut) {
+            EXPECT_EQ(line.move, master.root_moves.move[0]);
+        }
+        MoveList legal;
+        gen_legal_moves(legal, pos);
+        EXPECT_TRUE(list_contains(legal, Move(line.move)));
+        char text[8];
+        move_to_text(Move(line.move), text, sizeof text);
+        EXPECT_NE(out.find(std::string("bestmove ") + text + (c.cut ? "\n" : "")), std::string::npos) << out;
+    }
+    search_limits.infinite.store(false);
+    search_limits.depth_limited = search_limits.time_limited = false;
+    for (int i = 0; i < MAX_SEARCH_THREADS; i++) search_thread_reset(i);
+    for (int i = 0; i < 6; i++) *quiet[i] = saved[i];
+    thread_count = threads;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "board/position.h"
 #include "board_test_support.h"
 #include "engine_process.h"
+#include "params/reader.h"
 
 namespace {
 
@@ -576,6 +577,75 @@ TEST(SearchProtocol, OneLegalMoveIsSearchedToDepthFour) {
     EXPECT_EQ(words_of(lines.back())[1], "a1a2");
 }
 
+// The deepest depth any info line names.
+int deepest_depth_named(const std::vector<std::string>& lines) {
+    int deepest = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = words_of(line);
+        for (size_t i = 0; i + 1 < w.size(); i++)
+            if (w[0] == "info" && w[i] == "depth") deepest = std::max(deepest, std::stoi(w[i + 1]));
+    }
+    return deepest;
+}
+
+// A depth limit is never searched past: in small trees every thread would
+// otherwise finish many iterations before the limit is looked at again,
+// and a search that may not end by itself (infinite, ponder) would go on
+// deepening. Such a search waits at its limit for "stop".
+TEST(SearchProtocol, NoInfoLineNamesADepthPastTheLimit) {
+    struct Case {
+        const char* what;
+        const char* fen;
+        std::vector<std::string> setup;
+        const char* go;
+        int limit;
+    } cases[] = {
+        {"bare ending", "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", {}, "go depth 10", 10},
+        {"one legal move", "8/8/8/8/8/2k5/8/K1q5 w - - 0 1", {}, "go depth 10", 4},
+        {"middlegame",
+         "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9",
+         {},
+         "go depth 6",
+         6},
+        {"Search Depth",
+         "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+         {"setoption name Search Depth value 7"},
+         "go depth 30",
+         7},
+        {"infinite", "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", {}, "go infinite depth 9", 9},
+        {"ponder", "8/8/8/8/8/2k5/8/K1q5 w - - 0 1", {}, "go ponder depth 12", 4},
+        {"infinite, Search Depth",
+         "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9",
+         {"setoption name Search Depth value 3"},
+         "go infinite",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineProcess engine;
+        std::vector<std::string> setup = c.setup;
+        setup.push_back("setoption name Max Threads value 4");
+        start_engine(engine, setup);
+        engine.send(std::string("position fen ") + c.fen);
+        engine.send(c.go);
+        std::vector<std::string> lines;
+        std::string found;
+        const bool held = std::string(c.go).find("infinite") != std::string::npos ||
+                          std::string(c.go).find("ponder") != std::string::npos;
+        if (held) {
+            // At its limit the search waits: nothing deeper comes meanwhile.
+            ASSERT_TRUE(engine.read_until_prefix("info depth " + std::to_string(c.limit) + " time", found,
+                                                 &lines, 20000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            engine.send("stop");
+        }
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", found, &lines, 20000));
+        EXPECT_EQ(deepest_depth_named(lines), c.limit);
+        EXPECT_EQ(deepest_depth(lines), c.limit);
+        EXPECT_TRUE(legal_bestmove(found, c.fen));
+    }
+}
+
 TEST(SearchProtocol, MultiPvAtDepthOnePrintsOnlyInTheLastPass) {
     struct Case {
         const char* fen;
@@ -641,6 +711,44 @@ TEST(SearchProtocol, MatesAreFoundAndShownInMoves) {
         if (c.best) {
             EXPECT_EQ(words_of(lines.back())[1], c.best);
         }
+    }
+}
+
+// Every line that shows a rate shows the nodes over the time of that line,
+// from the first millisecond on (not "nps 0" under a second), and with two
+// threads the nodes of both over the time the search has run.
+TEST(SearchProtocol, NodesPerSecondAreTheNodesShownOverTheTimeShown) {
+    struct Case {
+        int threads;
+        const char* go;
+    } cases[] = {
+        {1, "go movetime 400"}, {2, "go movetime 1500"},  // one line of statistics a second in between
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        EngineProcess engine;
+        start_engine(engine, {"setoption name Max Threads value " + std::to_string(c.threads)});
+        std::vector<std::string> lines = search(engine, START_FEN, c.go);
+        int rates = 0, after_a_second = 0;
+        for (const std::string& line : lines) {
+            std::vector<std::string> w = words_of(line);
+            auto at = [&](const char* word) -> double {
+                auto i = std::find(w.begin(), w.end(), word);
+                return i != w.end() && i + 1 != w.end() ? std::stod(*(i + 1)) : -1;
+            };
+            const double time_ms = at("time"), nodes = at("nodes"), nps = at("nps");
+            if (nps < 0 || time_ms < 1) continue;
+            // The time is shown rounded to the millisecond.
+            EXPECT_GE(nps, nodes * 1000 / (time_ms + 0.5) - 1) << line;
+            EXPECT_LE(nps, nodes * 1000 / (time_ms - 0.5) + 1) << line;
+            rates++;
+            if (time_ms >= 1000 && line.rfind("info time", 0) == 0) after_a_second++;
+        }
+        EXPECT_GE(rates, 2);
+        if (c.threads == 2) {
+            EXPECT_GE(after_a_second, 2);  // the line of the first second, and the last
+        }
+        EXPECT_TRUE(legal_bestmove(lines.back(), START_FEN));
     }
 }
 
@@ -765,5 +873,121 @@ TEST(SearchProtocol, BookBesideTheProgramIsFoundFromAnyWorkingFolder) {
         }
     }
 }
+
+// --------------------------------------------- whatever the parameter file
+
+// A parameter file never silences the engine: with the built-in values, with
+// every flag off, and with each search flag off alone, "isready" is answered
+// during a search and right after "stop", "stop" and "quit" end the search
+// at once, a move time holds, and a shallow search ends. The positions: a
+// mating attack whose first pass had no end with mate-distance pruning and
+// the table off, a stalemate, a middlegame and a mate in one.
+struct ParamFileCase {
+    std::string name;
+    std::string file;  // empty: no file, the built-in values
+};
+
+std::vector<ParamFileCase> param_file_cases() {
+    // The built-in value of every key, from the default file of the tests.
+    std::vector<std::pair<std::string, std::string>> defaults;
+    for (const std::string& line : read_data_lines("vormask_default.cfg")) {
+        std::istringstream in(line);
+        std::string key, value;
+        if (in >> key >> value && key.rfind("//", 0) != 0) defaults.emplace_back(key, value);
+    }
+    const auto is_flag = [](const std::string& key, int* group) {
+        for (const ParamKey& k : param_keys)
+            if (key == k.key && k.type == PARAM_FLAG) {
+                *group = k.group;
+                return true;
+            }
+        return false;
+    };
+    const int search_group = 12;  // "search" and the groups after it
+    std::vector<ParamFileCase> cases = {{"builtin", ""}};
+    // use_event stays on: with it off no command is read during a search, as
+    // the file then asks.
+    std::string every_flag_off;
+    for (const auto& [key, value] : defaults) {
+        int group;
+        if (is_flag(key, &group)) every_flag_off += key + (key == "use_event" ? " 1\n" : " 0\n");
+    }
+    cases.push_back({"every_flag_off", every_flag_off});
+    for (const auto& [key, value] : defaults) {
+        int group;
+        if (is_flag(key, &group) && group >= search_group && value == "1" && key != "use_event" &&
+            key.rfind("display_", 0) != 0)
+            cases.push_back({key + "_off", key + " 0\n"});
+    }
+    return cases;
+}
+
+void PrintTo(const ParamFileCase& c, std::ostream* out) { *out << c.name; }
+
+class SearchUnderParamFile : public ::testing::TestWithParam<ParamFileCase> {};
+
+TEST_P(SearchUnderParamFile, EngineStaysListeningAndAnswers) {
+    const ParamFileCase& c = GetParam();
+    EngineProcess engine;
+    if (!c.file.empty()) {
+        ASSERT_TRUE(engine.write_file("vormask.cfg", c.file));
+    }
+    start_engine(engine, {"setoption name Max Threads value 1"});
+    struct Searched {
+        const char* fen;
+        bool no_move;  // stalemate: the null move is the answer
+    } positions[] = {
+        {"1q1r3q/2Nk4/b5n1/8/8/8/8/6Kb b - - 0 1", false},
+        {"8/8/8/8/8/2k5/2q5/K7 w - - 0 1", true},
+        {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1BBPPP/R2QK2R w KQ - 3 9", false},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", false},
+    };
+    const int answer_ms = 5000;  // generous: many engines run side by side
+    for (const Searched& p : positions) {
+        SCOPED_TRACE(p.fen);
+        const std::string fen = p.fen;
+        const auto expect_answer = [&](const std::string& line) {
+            if (p.no_move)
+                EXPECT_EQ(line, "bestmove 0000");
+            else
+                EXPECT_TRUE(legal_bestmove(line, fen));
+        };
+        engine.send(std::string("position fen ") + p.fen);
+
+        // During a search, and right after "stop".
+        engine.send("go infinite");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        engine.send("isready");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until("readyok", lines, answer_ms)) << "isready during go infinite";
+        for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+        engine.send("stop");
+        engine.send("isready");
+        std::string best;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, answer_ms)) << "stop";
+        expect_answer(best);
+        std::string next;
+        ASSERT_TRUE(engine.read_until_prefix("readyok", next, nullptr, answer_ms)) << "isready after stop";
+
+        // A move time, and a depth limit on a search that must end by itself.
+        for (const char* go : {"go movetime 50", "go depth 2"}) {
+            SCOPED_TRACE(go);
+            engine.send(go);
+            ASSERT_TRUE(engine.read_until_prefix("bestmove", best, nullptr, answer_ms));
+            expect_answer(best);
+        }
+    }
+    // "quit" during a search ends the engine at once.
+    engine.send(std::string("position fen ") + positions[0].fen);
+    engine.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(answer_ms), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ParamFiles, SearchUnderParamFile, ::testing::ValuesIn(param_file_cases()),
+                         [](const ::testing::TestParamInfo<ParamFileCase>& param) {
+                             return param.param.name;
+                         });
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST(SearchThreadClock, ElapsedAndNodesPerSecond) {
         double elapsed_min, elapsed_max, nps_min, nps_max;
     } cases[] = {
         {2.0, 1000, 2.0, 3.0, 300, 500},
-        {0.5, 1000, 0.5, 0.9, 0, 0},     // under a second: no rate
-        {-100.0, 1000, 0.0, 0.0, 0, 0},  // never a negative time
+        {0.5, 1000, 0.5, 0.9, 1100, 2000},  // under a second too: the rate so far
+        {-100.0, 1000, 0.0, 0.0, 0, 0},     // never a negative time
     };
     for (const Case& c : cases) {
         start_thread_timer(TEST_THREAD);

@@ -148,6 +148,7 @@ TEST(Threads, EmptyClockWakesNoWorker) {
 TEST(Threads, WorkerStopsWithinAWorkerPollInterval) {
     init_engine_once();
     search_in_process(MIDDLEGAME, "go depth 1");  // the root every thread copies
+    search_limits.depth_limited = false;          // no limit to end the worker's search first
     const int worker = 1;
     SearchThread& st = search_threads[worker];
     search_thread_reset(worker);

@@ -203,3 +203,5 @@ inline int file_of_char(int c) { return c - 93; }
 inline int row_of_char(int c) { return c - 45; }
 inline char piece_letter(int code) { return PIECE_LETTERS[kind12[code]]; }
 inline int colour_bit(int colour) { return colour + 1; }
+// WHITE or BLACK for the code of a man; not for EMPTY or EDGE.
+inline int colour_of(int code) { return (code >> 1) & 1; }

@@ -11,8 +11,6 @@
 // piece-square sums and the keys: make asks for them, unmake restores the
 // saved values instead.
 
-static inline int colour_of(int code) { return (code >> 1) & 1; }
-
 template <bool UPDATE>
 static inline void remove_man(Position& pos, int square) {
     assert(is_on_board(square) && kind12[pos.square[square]] >= 0);

@@ -372,14 +372,6 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
     }
 }
 
-void add_if_check(MoveList& list, Position& pos, Move move) {
-    MoveUndo undo;
-    make_move(pos, move, undo);
-    if (list.count < MAX_MOVES && is_attacked(pos, pos.piece_list[pos.turn][0], pos.turn ^ 1))
-        list.move[list.count++] = move;
-    unmake_move(pos, move, undo);
-}
-
 bool castling_gives_check(const Position& pos, Move move) {
     const int king_from = move_from(move), king_to = move_to(move);
     const bool king_side = king_to > king_from;

@@ -31,11 +31,9 @@ void gen_quiet_moves(MoveList& list, const Position& pos);  // no promotions, no
 void gen_castling(MoveList& list, const Position& pos);     // side to move not in check
 void gen_ep_captures(MoveList& list, const Position& pos, int ep);
 void gen_quiet_checks(MoveList& list, const Position& pos);
-// Appends move when it gives check; pos is returned unchanged.
-void add_if_check(MoveList& list, Position& pos, Move move);
-// What add_if_check finds for a castling move of gen_castling, without
-// making it: only the rook on its new square can reach the enemy king (or
-// the king, next to it, which the legality test then refuses).
+// Whether a castling move of gen_castling gives check, without making it:
+// only the rook on its new square can reach the enemy king (or the king,
+// next to it, which the legality test then refuses).
 bool castling_gives_check(const Position& pos, Move move);
 
 // Legal lists and tests.

@@ -28,8 +28,6 @@ struct Exchange {
     Bitboard diagonal, straight;  // what the lines from the target reach first
 };
 
-inline int colour_of(int code) { return (code & 3) - 1; }
-
 void add_attacker(Exchange& x, int square) {
     const int code = x.board.square[square];
     AttackerList& l = x.list[colour_of(code)];
@@ -129,8 +127,9 @@ int exchange_on(Move move, const Position& board, int threshold) {
     const bool promotion = (move & 0xC000) == 0x8000;
     const bool en_passant = move >= 0xC000;
     const int mover_code = promotion ? promotion_code(move) : board.square[from];
+    // No man on the origin square: nothing moves.
+    if (!(board.square[from] & (WHITE_BIT | BLACK_BIT))) return DECIDE ? 0 >= threshold : 0;
     const int us = colour_of(board.square[from]);
-    if (us < 0) return DECIDE ? 0 >= threshold : 0;  // no man on the origin square: nothing moves
     const int them = us ^ 1;
     const int v = piece_value[mover_code];
 
@@ -192,8 +191,10 @@ int exchange_on(Move move, const Position& board, int threshold) {
         if (g - v >= threshold) return 1;
         if (g - (v > e ? v - e : 0) < threshold) return 0;
         // Only the king can take: it takes the mover unless a man of ours
-        // would take it back, which it never allows.
+        // would take it back, which it never allows. A slider of ours behind
+        // the king counts: the king would step along the line it is checked on.
         if (e == KING_VALUE) {
+            xray(x, sq64_to_square[lowest_sq64(theirs)]);
             const int our_pawn = us == 0 ? 5 : 10, our_push = us == 0 ? 16 : -16;
             const int left = to - our_push - 1, right = to - our_push + 1;
             const bool ours = (piece_attackers(x, us) & ~square_bit(from)) || x.list[us].count > 0 ||

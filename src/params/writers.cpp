@@ -52,11 +52,10 @@ void write_value(std::FILE* file, const ParamKey& entry, bool random) {
 
 }  // namespace
 
+void seed_random_parameters() { std::srand(unsigned(std::time(nullptr))); }
+
 int random_in_range(int a, int b) {
     assert(a <= b);
-    // Reseeded for every value, so values written within one second share
-    // the generator's first output.
-    std::srand(unsigned(std::time(nullptr)));
     return a + int((long long)std::rand() % ((long long)b - a + 1));
 }
 
@@ -68,6 +67,9 @@ bool write_parameter_file(const char* file_name, bool random) {
         return false;
     }
 
+    // Seeded once per file: every key then takes the next draw. Seeded per
+    // key, the keys written within one second would all take the same one.
+    if (random) seed_random_parameters();
     std::fprintf(file, "// Vormask 4.0 %s parameters file\n\n", random ? "random" : "default");
     int group = 0;
     std::fprintf(file, "// %s\n", param_group_names[0]);

@@ -10,8 +10,10 @@ bool write_random_parameters();
 // Either file under another name (for tests and tools); the messages name it.
 bool write_parameter_file(const char* file_name, bool random);
 
-// Reseeds the standard generator with the calendar time in seconds, then
-// returns a + (its next output modulo (b - a + 1)). Needs a <= b.
+// A random file's draws: the standard generator is seeded once with the
+// calendar time in seconds, then each key takes a + (the generator's next
+// output modulo (b - a + 1)). Needs a <= b; a range of one number gives it.
+void seed_random_parameters();
 int random_in_range(int a, int b);
 
 // The whole "default" / "random" command: writes the file, then reads it

@@ -47,9 +47,18 @@ bool run_pass(int thread, int depth) {
     return true;
 }
 
+// The depth limit ends iterative deepening before an iteration that would
+// pass it, in every thread and also while pondering: a depth asked for is
+// never searched past, however small the tree. The first depth is always
+// searched ("depth 0" stops after it).
+bool past_depth_limit(int depth) {
+    const SearchLimits& limits = search_limits;
+    return limits.depth_limited && depth > 1 && depth > limits.depth_limit;
+}
+
 void worker_deepening(int thread) {
     SearchThread& st = search_threads[thread];
-    for (int depth = 1; depth <= MAX_DEPTH; depth++) {
+    for (int depth = 1; depth <= MAX_DEPTH && !past_depth_limit(depth); depth++) {
         st.depth = depth;
         st.abortable = true;
         st.board = root_position;
@@ -59,7 +68,7 @@ void worker_deepening(int thread) {
 
 void master_deepening() {
     SearchThread& st = search_threads[0];
-    for (int depth = 1; depth <= MAX_DEPTH; depth++) {
+    for (int depth = 1; depth <= MAX_DEPTH && !past_depth_limit(depth); depth++) {
         st.pv_index = 0;
         if (multipv_last < 0) continue;  // no root move: nothing to search
         if (params.display_depth_start) report_depth_start(depth);
@@ -221,10 +230,21 @@ void iterative_deepening(int thread) {
     clear_ordering_tables(thread);
     order_root_moves(thread);
 
-    if (is_master(thread))
+    if (is_master(thread)) {
+        // Until the first root move has its value, the best move is the
+        // first in the list: a search stopped that early still plays a
+        // legal move. Depth 0 marks it as not searched.
+        BestLine& line = st.best_lines[0];
+        if (st.root_moves.count > 0) {
+            line.move = st.root_moves.move[0];
+            line.value = line.bound = line.depth = 0;
+            line.pv[0] = st.root_moves.move[0];
+            line.pv[1] = MOVE_NONE;
+        }
         master_deepening();
-    else
+    } else {
         worker_deepening(thread);
+    }
     // After an abort the time of the abandoned pass still counts.
     update_thread_time(thread);
 }
@@ -462,8 +482,14 @@ void periodic_check(int thread) {
             st.stop_now = true;
     }
 
-    // The master is abandoned only once its first pass is complete.
-    if (st.abortable && (st.stop_request.load() || (st.stop_now && !limits.infinite.load())))
+    // "stop" and "quit" end the search at once, and so does the hard limit
+    // of a search that may end by itself, also inside the first pass: its
+    // tree can be large (and a GUI waits for the move). Lines after "stop"
+    // are then read by the command loop, after the best move. The other
+    // rules wait until the first pass is complete.
+    const bool may_end = !limits.infinite.load();
+    const bool hard_limit = limits.time_limited && st.elapsed >= limits.time_limit_2;
+    if (st.stop_request.load() || (may_end && (st.abortable ? st.stop_now : hard_limit)))
         abort_search(thread);
 }
 
@@ -472,7 +498,9 @@ const BestLine& search_result() {
     for (int i = 1; i < last_search_threads; i++) {
         const BestLine& a = search_threads[i].best_lines[0];
         const BestLine& b = search_threads[chosen].best_lines[0];
-        if (a.depth > b.depth || (a.depth == b.depth && a.value > b.value)) chosen = i;
+        // A thread stopped before its first root move has no line at all.
+        if (a.move == MOVE_NONE) continue;
+        if (b.move == MOVE_NONE || a.depth > b.depth || (a.depth == b.depth && a.value > b.value)) chosen = i;
     }
     return search_threads[chosen].best_lines[0];
 }

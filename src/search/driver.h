@@ -56,5 +56,7 @@ void sort_root_moves(MoveList& list);
 int searched_thread_count();
 
 // The search's answer: of the threads of the last search, the first line of
-// the deepest one; then of the greater value; then of the lower thread.
+// the deepest one; then of the greater value; then of the lower thread. A
+// thread stopped before any line is passed over. The master's line holds
+// its first root move at depth 0 until its first root move has a value.
 const BestLine& search_result();

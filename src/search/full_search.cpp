@@ -121,6 +121,16 @@ new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bo
     return depth - 1;
 }
 
+// Whether no value this node can still reach lies inside its window: it is
+// mated two plies on at the soonest, and mates at the next ply at best.
+// Mate-distance pruning ends such a node before its moves; without it
+// (use_distance_pruning off), the node is searched but not extended: checks
+// and single replies would otherwise keep the depth of every line after a
+// mate is found, down to the height cap, and the tree would explode.
+inline bool window_out_of_reach(int alpha, int beta, int height) {
+    return alpha >= mate_in(height + 1) || beta <= mated_in(height + 2);
+}
+
 // A child without depth left is a quiescence node: asked directly, it does
 // not set up a full-width frame only to pass the call on.
 inline int child_search(Position& board, int alpha, int beta, int depth, int height, Move* pv, int node_type,
@@ -155,7 +165,11 @@ int verification_search(Position& board, int alpha, int beta, int depth, int hei
     int best = VALUE_NONE;
     while (Move move = next_move(sort, thread)) {
         bool child_flag;
-        const int d = new_depth(depth, move, board, false, false, false, child_flag);
+        int d = new_depth(depth, move, board, false, false, false, child_flag);
+        if (d == depth && window_out_of_reach(alpha, beta, height)) {
+            d--;
+            child_flag = false;
+        }
         MoveUndo undo;
         make_move(board, move, undo);
         const int v =
@@ -348,6 +362,10 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             int gives_check;
             int d = new_depth_and_check(depth, move, board, single_reply, node_type == NODE_PV,
                                         capture_extension, child_flag, gives_check);
+            if (d == depth && window_out_of_reach(alpha, beta, height)) {
+                d--;
+                child_flag = false;
+            }
             const bool reducible = !in_check && d < depth && !passed_pawn_move(move, board);
             const bool tactical = move_is_tactical(move, board);
 

@@ -25,11 +25,12 @@ uint64_t total_nodes() {
     return sum;
 }
 
-double total_nps() {
-    double sum = 0;
-    for (int i = 0; i < searched_thread_count(); i++)
-        sum += search_threads[i].nps.load(std::memory_order_relaxed);
-    return sum;
+// The nodes of all threads over the search's time as shown (the master's):
+// the workers' own rates date from their last pass, and a GUI divides the
+// two figures of the line it shows.
+double nodes_per_second(uint64_t nodes) {
+    const double elapsed = search_threads[0].elapsed;
+    return elapsed > 0 ? double(nodes) / elapsed : 0.0;
 }
 
 void print_pv_line(int multipv, const PvDisplayLine& r, int bound) {
@@ -72,8 +73,9 @@ void report_new_search() {
 void report_depth_start(int depth) { print_line("info depth %d", depth); }
 
 void report_depth_end(int depth) {
+    const uint64_t nodes = total_nodes();
     print_line("info depth %d time %.0f nodes %lld nps %.0f", depth, search_threads[0].elapsed * 1000,
-               (long long)total_nodes(), total_nps());
+               (long long)nodes, nodes_per_second(nodes));
 }
 
 void report_current_move(Move move, int number) {
@@ -124,8 +126,9 @@ void pv_to_text(const Move* pv, char* text, int size) {
 }
 
 void print_stats() {
-    print_line("info time %.0f nodes %lld nps %.0f", search_threads[0].elapsed * 1000,
-               (long long)total_nodes(), total_nps());
+    const uint64_t nodes = total_nodes();
+    print_line("info time %.0f nodes %lld nps %.0f", search_threads[0].elapsed * 1000, (long long)nodes,
+               nodes_per_second(nodes));
     print_line("info hashfull %.0f", trans_hashfull());
 }
 
@@ -142,8 +145,8 @@ void print_bestmove() {
         if (!shown) print_pv_line(1, record, line.bound);
     }
     print_stats();
-    if (line.move == MOVE_NONE || line.depth == 0) {
-        // No legal move at the root (or no line at all): the protocol's null move.
+    if (line.move == MOVE_NONE) {
+        // No legal move at the root: the protocol's null move.
         print_line("bestmove 0000");
         return;
     }

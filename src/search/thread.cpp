@@ -2,8 +2,12 @@
 
 #include <cstring>
 
+#include "eval/cache.h"
 #include "eval/params.h"
 #include "platform/platform.h"
+
+// The evaluation caches are indexed by search thread.
+static_assert(EVAL_THREADS == MAX_SEARCH_THREADS, "evaluation caches for every search thread");
 
 SearchThread search_threads[MAX_SEARCH_THREADS];
 SearchLimits search_limits;
@@ -66,7 +70,7 @@ void update_thread_time(int thread) {
     }
     if (t < 0) t = 0;
     double nodes = double(st.nodes.load(std::memory_order_relaxed));
-    st.nps.store(t >= 1.0 ? nodes / t : 0.0, std::memory_order_relaxed);
+    st.nps.store(t > 0 ? nodes / t : 0.0, std::memory_order_relaxed);
     st.elapsed = t;
 }
 

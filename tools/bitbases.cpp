@@ -292,9 +292,9 @@ int run_fens(int argc, char** argv) {
     return 0;
 }
 
-const ToolCommand fens_command("bitbase-fens",
-                               "DIR TABLE COUNT [SEED]: random positions of a five-man table with its answers",
-                               run_fens);
+const ToolCommand fens_command(
+    "bitbase-fens", "DIR TABLE COUNT [SEED]: random positions of a five-man table with its answers",
+    run_fens);
 const ToolCommand bitbases_command(
     "bitbases", "DIR [--verify] [--threads N] [--only NAMES]: generate the bitbase tables into DIR",
     run_bitbases);

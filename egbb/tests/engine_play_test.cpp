@@ -197,6 +197,17 @@ bool result_of(const EgPosition& pos, int& wdl, int& distance) {
     return five_probe(pos, wdl, distance);
 }
 
+// Whether the side to move has a move that throws its result away.
+bool move_that_loses(const EgPosition& pos) {
+    EgMove moves[MAX_EG_MOVES];
+    for (int i = 0, n = gen_eg_moves(pos, moves); i < n; i++) {
+        EgPosition child;
+        int wdl, distance;
+        if (make_eg_move(pos, moves[i], child) && result_of(child, wdl, distance) && wdl == 1) return true;
+    }
+    return false;
+}
+
 TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
     const char* tables_folder = std::getenv("VORMASK_EGBB_TABLES");
     if (!tables_folder || !*tables_folder) GTEST_SKIP() << "VORMASK_EGBB_TABLES names no folder of tables";
@@ -226,7 +237,8 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
         int wdl, distance;
         if (!five_decode(t, uint32_t((seed >> 33) % t.size), c.side, pos) || !result_of(pos, wdl, distance))
             continue;
-        if (c.wins ? wdl != 1 || distance < 30 || distance > 100 : wdl != 0 || !some_move_loses(pos)) continue;
+        if (c.wins ? wdl != 1 || distance < 30 || distance > 100 : wdl != 0 || !move_that_loses(pos))
+            continue;
         starts.push_back(pos);
     }
     ASSERT_EQ(starts.size(), 3u);
@@ -302,8 +314,12 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
         EXPECT_TRUE(done) << fen_of(start) << ": not converted in 400 plies";
         int wdl = 0, distance = 0;
         result_of(start, wdl, distance);
-        std::printf("%s (%d plies to zeroing): %s after %d plies\n", fen_of(start).c_str(), distance,
-                    at.count < 5 ? "converted to fewer men" : c.wins ? "mate" : "held", plies);
+        if (c.wins)
+            std::printf("%s (%d plies to zeroing): %s after %d plies\n", fen_of(start).c_str(), distance,
+                        at.count < 5 ? "converted to fewer men" : "mate", plies);
+        else
+            std::printf("%s: drawn, held for %d plies (%d men at the end)\n", fen_of(start).c_str(), plies,
+                        at.count);
     }
     engine.send("quit");
     tables_release_all();

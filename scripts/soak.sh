@@ -6,11 +6,13 @@
 #
 #     scripts/soak.sh RUNNER_DIR [GAMES] [TC] [CONCURRENCY] [MATCH_GAMES]
 #
-# RUNNER_DIR is the UCI match runner kept beside the project (its chess.js
-# rules library and its openings are used). GAMES games (default 200) are
-# played with pondering by scripts/ponder_selfplay.mjs, since the match
-# runner never sends "go ponder"; then MATCH_GAMES more (default 50) are
-# played by the match runner itself as an independent referee. TC is
+# RUNNER_DIR holds node_modules/chess.js, the rules library that judges the
+# games, and may hold openings.epd (one FEN per line; without it every game
+# starts from the start position). A plain folder after "npm install
+# chess.js" will do. GAMES games (default 200) are played with pondering by
+# scripts/ponder_selfplay.mjs; then MATCH_GAMES more (default 50) are played
+# by the UCI match runner RUNNER_DIR/match.mjs, if that folder is one, as an
+# independent referee that does not ponder (0 skips them). TC is
 # BASE+INC in seconds (default 5+0.1). Keep CONCURRENCY (default 2) games at
 # once below the free cores / 8: each game runs two engines of four threads,
 # and a loaded machine costs them time.
@@ -27,21 +29,26 @@ logs="${SOAK_LOGS:-$build/soak-logs}"
 echo "== sanitizer build in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMASK_SANITIZE=address,undefined \
   -DVORMASK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vormask >/dev/null
+cmake --build "$build" -j "${VORMASK_JOBS:-$(nproc)}" --target vormask >/dev/null
 rm -rf "$logs"
 mkdir -p "$logs/a" "$logs/b"
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 
 status=0
 echo "== $games games with pondering, $tc, four threads, $concurrency at once"
+openings=()
+[ -f "$runner/openings.epd" ] && openings=(--openings "$runner/openings.epd")
 node "$root/scripts/ponder_selfplay.mjs" --engine "$build/vormask" \
-  --chess-js "$runner/node_modules/chess.js/dist/esm/chess.js" --openings "$runner/openings.epd" \
+  --chess-js "$runner/node_modules/chess.js/dist/esm/chess.js" "${openings[@]}" \
   --games "$games" --tc "$tc" --concurrency "$concurrency" --threads 4 \
   --log-dir "$logs/ponder" --json "$logs/ponder.json" >"$logs/ponder.txt" || status=1
 grep '^ponder self-play' "$logs/ponder.txt" || true
 grep '^fault' "$logs/ponder.txt" | cut -c1-400 || true
 
-if [ "$match_games" -gt 0 ]; then
+if [ "$match_games" -gt 0 ] && [ ! -f "$runner/match.mjs" ]; then
+  echo "!! no match runner in $runner: give MATCH_GAMES 0 to play only the pondering games"
+  status=1
+elif [ "$match_games" -gt 0 ]; then
   echo "== $match_games games through the match runner (Ponder announced on; it does not ponder)"
   node "$runner/match.mjs" \
     --engine name=vormask-a cmd="$build/vormask" dir="$logs/a" \

@@ -116,7 +116,7 @@ int run_bench(int argc, char** argv) {
     return 0;
 }
 
-const ToolCommand bench_command("bench", "[DEPTH] [THREADS]  search the bench positions to DEPTH (default 8)",
+const ToolCommand bench_command("bench", "[DEPTH] [THREADS]: search the bench positions to DEPTH (default 8)",
                                 run_bench);
 
 }  // namespace

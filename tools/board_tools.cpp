@@ -170,9 +170,9 @@ int run_perftsuite(int argc, char** argv) {
     return failures ? 1 : 0;
 }
 
-const ToolCommand perft_command("perft", "DEPTH [FEN]  count the move paths of DEPTH plies", run_perft);
-const ToolCommand divide_command("divide", "DEPTH [FEN] the path count below each root move", run_divide);
-const ToolCommand suite_command("perftsuite", "FILE [MAXDEPTH] check every ;Dn count of an EPD file",
+const ToolCommand perft_command("perft", "DEPTH [FEN]: count the move paths of DEPTH plies", run_perft);
+const ToolCommand divide_command("divide", "DEPTH [FEN]: the path count below each root move", run_divide);
+const ToolCommand suite_command("perftsuite", "FILE [MAXDEPTH]: check every ;Dn count of an EPD file",
                                 run_perftsuite);
 
 }  // namespace

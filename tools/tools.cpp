@@ -25,12 +25,69 @@ Registry& registry() {
     return r;
 }
 
-int usage() {
-    std::printf("usage: vormask-tools COMMAND [ARGS]\n\ncommands:\n");
+// The help lists the commands by group, in this order. A command that no
+// group names still shows, last, under "other".
+struct Group {
+    const char* title;
+    const char* commands[6];  // nullptr-terminated
+};
+const Group GROUPS[] = {
+    {"board", {"perft", "divide", "perftsuite", "key", nullptr}},
+    {"evaluation", {"eval", "evalbench", nullptr}},
+    {"search", {"bench", nullptr}},
+    {"bitbases", {"bitbases", "bitbase-diff", "bitbase-bench", nullptr}},
+    {"tuning", {"selfplay", "tune", nullptr}},
+};
+
+const ToolCommand* find_command(const char* name) {
     const Registry& r = registry();
-    for (int i = 0; i < r.count; i++) std::printf("  %-10s %s\n", r.commands[i]->name, r.commands[i]->usage);
-    if (r.count == 0) std::printf("  (none yet)\n");
-    return 2;
+    for (int i = 0; i < r.count; i++)
+        if (std::strcmp(name, r.commands[i]->name) == 0) return r.commands[i];
+    return nullptr;
+}
+
+bool in_a_group(const char* name) {
+    for (const Group& g : GROUPS)
+        for (const char* const* c = g.commands; *c; c++)
+            if (std::strcmp(*c, name) == 0) return true;
+    return false;
+}
+
+// "NAME ARGS" and what the command does, the latter in a column of its own
+// (on the next line when the first part is too long for it).
+void print_command(const ToolCommand& command) {
+    const char* split = std::strstr(command.usage, ": ");
+    const int args_length = split ? int(split - command.usage) : int(std::strlen(command.usage));
+    char head[160];
+    std::snprintf(head, sizeof head, "%s %.*s", command.name, args_length, command.usage);
+    const char* what = split ? split + 2 : "";
+    constexpr int COLUMN = 30;
+    if (int(std::strlen(head)) < COLUMN)
+        std::printf("  %-*s %s\n", COLUMN - 1, head, what);
+    else
+        std::printf("  %s\n  %-*s %s\n", head, COLUMN - 1, "", what);
+}
+
+void print_help() {
+    std::printf("usage: vormask-tools COMMAND [ARGS]\n");
+    for (const Group& g : GROUPS) {
+        bool any = false;
+        for (const char* const* c = g.commands; *c; c++) {
+            const ToolCommand* command = find_command(*c);
+            if (!command) continue;
+            if (!any) std::printf("\n%s:\n", g.title);
+            any = true;
+            print_command(*command);
+        }
+    }
+    const Registry& r = registry();
+    bool any = false;
+    for (int i = 0; i < r.count; i++) {
+        if (in_a_group(r.commands[i]->name)) continue;
+        if (!any) std::printf("\nother:\n");
+        any = true;
+        print_command(*r.commands[i]);
+    }
 }
 
 }  // namespace
@@ -44,12 +101,19 @@ const char* tools_program_path = "vormask-tools";
 
 int main(int argc, char** argv) {
     if (argc > 0 && argv[0] && argv[0][0]) tools_program_path = argv[0];
-    if (argc < 2) return usage();
-    const Registry& r = registry();
-    for (int i = 0; i < r.count; i++)
-        if (std::strcmp(argv[1], r.commands[i]->name) == 0) return r.commands[i]->run(argc - 1, argv + 1);
+    if (argc < 2) {
+        print_help();
+        return 2;
+    }
+    if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0 ||
+        std::strcmp(argv[1], "-h") == 0) {
+        print_help();
+        return 0;
+    }
+    if (const ToolCommand* command = find_command(argv[1])) return command->run(argc - 1, argv + 1);
     std::fprintf(stderr, "vormask-tools: unknown command '%s'\n", argv[1]);
-    return usage();
+    print_help();
+    return 2;
 }
 
 void start_tool_search(int hash_megabytes, int threads) {

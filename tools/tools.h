@@ -1,11 +1,12 @@
 #pragma once
 // Developer commands of vormask-tools. Each command lives in its own source
-// file and registers itself with a static ToolCommand object, so adding a
-// command never touches the dispatcher.
+// file and registers itself with a static ToolCommand object; the help
+// lists it in its group of GROUPS in tools.cpp (board, evaluation, search,
+// bitbases, tuning), or under "other" until it is given one.
 
 struct ToolCommand {
     const char* name;
-    const char* usage;                  // one line: arguments and what it does
+    const char* usage;                  // "ARGS: what it does", one line
     int (*run)(int argc, char** argv);  // argv[0] is the command name
     ToolCommand(const char* name, const char* usage, int (*run)(int, char**));
 };

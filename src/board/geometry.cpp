@@ -125,7 +125,7 @@ static void init_square_tables() {
         back_rank[s] = 0;
     }
     for (int i = 0; i < 64; i++) {
-        int s = make_square(4 + i / 8, 4 + i % 8);
+        int s = make_square(FIRST_ROW + i / 8, FIRST_COLUMN + i % 8);
         sq64_to_square[i] = s;
         square_to_sq64[s] = int8_t(i);
         if (i < 8 || i >= 56) back_rank[s] = 1;
@@ -137,23 +137,23 @@ static void init_rank_tables() {
         rank_bit[row] = ranks_below[row] = ranks_upto[row] = ranks_above[row] = ranks_from[row] = 0;
         rank_next1[row] = rank_next2[row] = rank_next3[row] = 0;
     }
-    for (int row = 4; row <= 11; row++) rank_bit[row] = uint8_t(1 << (row - 4));
-    for (int row = 4; row <= 11; row++) {
-        for (int r = 4; r <= 11; r++) {
+    for (int row = FIRST_ROW; row <= LAST_ROW; row++) rank_bit[row] = uint8_t(1 << (row - FIRST_ROW));
+    for (int row = FIRST_ROW; row <= LAST_ROW; row++) {
+        for (int r = FIRST_ROW; r <= LAST_ROW; r++) {
             if (r < row) ranks_below[row] |= rank_bit[r];
             if (r <= row) ranks_upto[row] |= rank_bit[r];
             if (r > row) ranks_above[row] |= rank_bit[r];
             if (r >= row) ranks_from[row] |= rank_bit[r];
         }
-        // rank_bit is 0 beyond row 11, which clips the sets there.
+        // rank_bit is 0 beyond LAST_ROW, which clips the sets there.
         rank_next1[row] = rank_bit[row + 1];
         rank_next2[row] = uint8_t(rank_next1[row] | (row + 2 < 16 ? rank_bit[row + 2] : 0));
         rank_next3[row] = uint8_t(rank_next2[row] | (row + 3 < 16 ? rank_bit[row + 3] : 0));
     }
     for (int m = 0; m < 256; m++) {
-        int lowest = 11, highest = 4, count = 0, mirror = 0;
+        int lowest = LAST_ROW, highest = FIRST_ROW, count = 0, mirror = 0;
         bool any = false;
-        for (int row = 4; row <= 11; row++) {
+        for (int row = FIRST_ROW; row <= LAST_ROW; row++) {
             if (!(m & rank_bit[row])) continue;
             mirror |= rank_bit[row ^ 15];
             count++;

@@ -1,13 +1,25 @@
 #pragma once
 // Square and piece numbering and the constant geometry tables. Every table is
-// built once by init_board_tables() (board/position.h) at start-up and only read afterwards, so
-// all search threads share them without a lock.
+// built once by init_board_tables() (board/position.h) at start-up and only
+// read afterwards, so all search threads share them without a lock.
 //
 // The board is a 16 x 16 mailbox: square = row * 16 + column, the playing
 // area is rows 4..11 (ranks 1..8) and columns 4..11 (files a..h); a1 = 68.
 // The edge squares around it hold the code EDGE, which stops every walk
 // along a line without a bounds test.
 #include <cstdint>
+
+// The playing area of the mailbox.
+constexpr int FIRST_ROW = 4;     // rank 1
+constexpr int LAST_ROW = 11;     // rank 8
+constexpr int FIRST_COLUMN = 4;  // file a
+constexpr int LAST_COLUMN = 11;  // file h
+// Rows as the side to move sees them (row ^ rank_flip[side], so that
+// Black's rank 7 reads as row 5): pawns start on PAWN_START_ROW, a push from
+// PROMOTION_ROW promotes, and a capture en passant lands on EN_PASSANT_ROW.
+constexpr int PAWN_START_ROW = 5;  // rank 2
+constexpr int EN_PASSANT_ROW = 9;  // rank 6
+constexpr int PROMOTION_ROW = 10;  // rank 7
 
 // Colours (the value of Position::turn).
 constexpr int WHITE = 0;
@@ -141,7 +153,7 @@ extern const int* delta_list[256];  // 0-terminated, or an empty list
 // Per colour.
 extern const int pawn_code[2];
 extern const int pawn_push[2];
-extern const int rank_flip[2];
+extern const int rank_flip[2];  // 0 and 15: row ^ 15 mirrors the rows FIRST_ROW..LAST_ROW
 // By the 2-bit promotion field; the colour bit comes from the target row.
 extern const int promotion_piece[4];
 
@@ -174,7 +186,7 @@ extern uint8_t rank_next1[16];
 extern uint8_t rank_next2[16];
 extern uint8_t rank_next3[16];
 // Over any 8-bit rank set.
-extern int8_t lowest_row[256];   // 11 for the empty set
+extern int8_t lowest_row[256];   // LAST_ROW for the empty set
 extern int8_t highest_row[256];  // 4 for the empty set
 extern int8_t bit_count[256];
 extern uint8_t rank_mirror[256];
@@ -195,12 +207,14 @@ extern DeltaTable<int8_t> approach_count[4];
 // lists. Called by init_board_tables (board/position.h).
 void init_geometry_tables();
 
-inline bool is_on_board(int square) { return ((square - 68) & ~0x77) == 0; }
+// Counted from a1, a square of the playing area has row and column offsets
+// 0..7, the bits of 0x77.
+inline bool is_on_board(int square) { return ((square - SQ_A1) & ~0x77) == 0; }
 inline int row_of(int square) { return square >> 4; }
 inline int column_of(int square) { return square & 15; }
 inline int make_square(int row, int column) { return row * 16 + column; }
-inline int file_of_char(int c) { return c - 93; }
-inline int row_of_char(int c) { return c - 45; }
+inline int file_of_char(int c) { return c - 'a' + FIRST_COLUMN; }
+inline int row_of_char(int c) { return c - '1' + FIRST_ROW; }
 inline char piece_letter(int code) { return PIECE_LETTERS[kind12[code]]; }
 inline int colour_bit(int colour) { return colour + 1; }
 // WHITE or BLACK for the code of a man; not for EMPTY or EDGE.

@@ -9,10 +9,10 @@ int move_to_text(Move move, char* buffer, int size) {
         return 1;
     }
     int from = move_from(move), to = move_to(move);
-    buffer[0] = char(column_of(from) + 93);
-    buffer[1] = char(row_of(from) + 45);
-    buffer[2] = char(column_of(to) + 93);
-    buffer[3] = char(row_of(to) + 45);
+    buffer[0] = char('a' + column_of(from) - FIRST_COLUMN);
+    buffer[1] = char('1' + row_of(from) - FIRST_ROW);
+    buffer[2] = char('a' + column_of(to) - FIRST_COLUMN);
+    buffer[3] = char('1' + row_of(to) - FIRST_ROW);
     buffer[4] = 0;
     if (is_promotion(move)) {
         // The black letter of the kind: always lower case.

@@ -31,7 +31,7 @@ inline bool is_castling(Move move) { return move >= 0x4000 && move <= 0x7FFF; }
 inline bool is_en_passant(Move move) { return move >= 0xC000; }
 // Code of the promoted man; white when the target is on rank 8.
 inline int promotion_code(Move move) {
-    return promotion_piece[(move >> 12) & 3] | (row_of(move_to(move)) == 11 ? WHITE_BIT : BLACK_BIT);
+    return promotion_piece[(move >> 12) & 3] | (row_of(move_to(move)) == LAST_ROW ? WHITE_BIT : BLACK_BIT);
 }
 
 // Writes "e2e4", "e7e8q" or "null" with a NUL. Returns 0 (and writes

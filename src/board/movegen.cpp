@@ -160,7 +160,8 @@ void all_moves(MoveList& list, const Position& pos) {
         if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);
         if (board[to] == EMPTY) {
             add_pawn_move(list, from, to);
-            if (relative_row(from, side) == 5 && board[to + push] == EMPTY) add(list, from, to + push);
+            if (relative_row(from, side) == PAWN_START_ROW && board[to + push] == EMPTY)
+                add(list, from, to + push);
         }
         // A pinned pawn keeps the moves that stay on the pin line.
         if (LEGAL && (pinned & square_bit(from))) {
@@ -241,7 +242,7 @@ void gen_captures(MoveList& list, const Position& pos) {
         int to = from + push;
         if (board[to - 1] & enemy) add_pawn_move(list, from, to - 1);
         if (board[to + 1] & enemy) add_pawn_move(list, from, to + 1);
-        if (relative_row(from, side) == 10 && board[to] == EMPTY) add_promotions(list, from, to);
+        if (relative_row(from, side) == PROMOTION_ROW && board[to] == EMPTY) add_promotions(list, from, to);
     }
 }
 
@@ -253,9 +254,9 @@ void gen_quiet_moves(MoveList& list, const Position& pos) {
     for (const int32_t* p = pos.pawn_list[side]; *p && !full(list); p++) {
         int from = *p;
         int row = relative_row(from, side);
-        if (row == 10 || board[from + push] != EMPTY) continue;
+        if (row == PROMOTION_ROW || board[from + push] != EMPTY) continue;
         add(list, from, from + push);
-        if (row == 5 && board[from + 2 * push] == EMPTY) add(list, from, from + 2 * push);
+        if (row == PAWN_START_ROW && board[from + 2 * push] == EMPTY) add(list, from, from + 2 * push);
     }
 }
 
@@ -298,9 +299,9 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         if (code & PAWN_BITS) {
             int row = relative_row(c, side);
             // A push along the line of the check does not uncover it.
-            if (row != 10 && board[c + push] == EMPTY && line_step[c + push - k] != line) {
+            if (row != PROMOTION_ROW && board[c + push] == EMPTY && line_step[c + push - k] != line) {
                 add(list, c, c + push);
-                if (row == 5 && board[c + 2 * push] == EMPTY) add(list, c, c + 2 * push);
+                if (row == PAWN_START_ROW && board[c + 2 * push] == EMPTY) add(list, c, c + 2 * push);
             }
         } else if (is_slider(code)) {
             for (const int* d = delta_list[code]; *d; d++)
@@ -366,7 +367,7 @@ void gen_quiet_checks(MoveList& list, const Position& pos) {
         if (board[t - push] == pawn) {
             add(list, t - push, t);
         } else if (board[t - push] == EMPTY && board[t - 2 * push] == pawn &&
-                   relative_row(t - 2 * push, side) == 5) {
+                   relative_row(t - 2 * push, side) == PAWN_START_ROW) {
             add(list, t - 2 * push, t);
         }
     }

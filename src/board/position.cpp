@@ -279,13 +279,13 @@ const char* set_position_from_fen(Position& pos, const char* text) {
 
     // 2. Board, rank 8 first. Men beyond the list capacity are left off.
     int pieces[2] = {0, 0}, pawns[2] = {0, 0};
-    for (int row = 11; row >= 4; row--) {
-        int column = 4;
-        while (column <= 11 && *p) {
+    for (int row = LAST_ROW; row >= FIRST_ROW; row--) {
+        int column = FIRST_COLUMN;
+        while (column <= LAST_COLUMN && *p) {
             char c = *p++;
             if (c >= '1' && c <= '8') {
                 // A run past the h-file stops at the edge.
-                for (int n = c - '0'; n > 0 && column <= 11; n--)
+                for (int n = c - '0'; n > 0 && column <= LAST_COLUMN; n--)
                     pos.square[make_square(row, column++)] = EMPTY;
                 continue;
             }
@@ -303,7 +303,7 @@ const char* set_position_from_fen(Position& pos, const char* text) {
             }
             pos.square[make_square(row, column++)] = code;
         }
-        if (row > 4) skip();  // the '/' is not looked at
+        if (row > FIRST_ROW) skip();  // the '/' is not looked at
     }
 
     // 3. Side to move.
@@ -352,7 +352,7 @@ const char* set_position_from_fen(Position& pos, const char* text) {
             int own = pawn_code[pos.turn], enemy = pawn_code[pos.turn ^ 1];
             // The target lies on the sixth rank of the side to move, else the
             // capture would run backwards.
-            int ep_row = pos.turn == WHITE ? 9 : 6;
+            int ep_row = EN_PASSANT_ROW ^ rank_flip[pos.turn];
             if (row_of(ep) == ep_row && pos.square[ep] == EMPTY && pos.square[behind] == enemy &&
                 (pos.square[behind - 1] == own || pos.square[behind + 1] == own))
                 pos.ep_square = ep;

@@ -4,7 +4,9 @@
 
 // Fifty-move rule and repetition.
 bool draw_by_rule(const Position& board);
-// Small endings known from the material configuration; man_count <= 4.
+// Small endings known from the material configuration; asked only while
+// man_count <= RECOGNIZER_MAX_MEN, the largest ending it knows.
+constexpr int RECOGNIZER_MAX_MEN = 4;
 bool recognize_draw(const Position& board, int thread);
 // The side's bare king, not in check, in a corner with no move.
 bool cornered_king_stalemate(const Position& board, int side);

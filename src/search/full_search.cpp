@@ -16,6 +16,49 @@
 
 namespace {
 
+// Margins and limits of the search that are not parameter-file keys.
+// Values are centipawns, depths plies. Piece counts are piece_list_size
+// values, which count the king and leave out the pawns.
+
+// A check, or a capture at a PV node, is extended while its exchange
+// loses at most a pawn.
+constexpr int EXTENSION_SEE_LIMIT = -100;
+// At a PV node a capture of a piece is extended while both sides together
+// hold at most this many pieces: in so small an ending a trade decides much.
+constexpr int CAPTURE_EXTENSION_PIECES = 5;
+
+// The null move needs a piece besides the king: with king and pawns alone
+// zugzwang is common, and a pass would overrate the side to move.
+constexpr int NULL_MOVE_MIN_PIECES = 2;
+// Reduction 3, or 4 from depth 8 on while the side to move has two pieces
+// besides its king.
+constexpr int NULL_MOVE_REDUCTION = 3;
+constexpr int NULL_MOVE_DEEP_REDUCTION = 4;
+constexpr int NULL_MOVE_DEEP_DEPTH = 8;
+constexpr int NULL_MOVE_DEEP_PIECES = 3;
+// With use_verification_search_endgame, a side with this many pieces takes
+// the null move's cut-off without verifying it.
+constexpr int VERIFICATION_SKIP_PIECES = 4;
+
+// History pruning acts at this depth and below; its threshold falls with
+// depth (divided by depth / 3 + 1), and it waits until more moves than the
+// depth have been searched.
+constexpr int HISTORY_PRUNING_MAX_DEPTH = 4;
+// At a cut node the history reduction waits for this many moves more than
+// history_pruning_move_nb: the refutation is more likely among the first.
+constexpr int HISTORY_REDUCTION_CUT_NODE_DELAY = 3;
+
+// Futility pruning acts at this depth and below. Its margin grows with
+// the depth left for the move to win material back.
+constexpr int FUTILITY_MAX_DEPTH = 3;
+constexpr int FUTILITY_MARGIN_DEPTH_1 = 50;
+constexpr int FUTILITY_MARGIN_PER_DEPTH = 50;
+constexpr int FUTILITY_MARGIN_BASE = 200;
+
+constexpr int futility_margin(int depth) {
+    return depth == 1 ? FUTILITY_MARGIN_DEPTH_1 : FUTILITY_MARGIN_PER_DEPTH * depth + FUTILITY_MARGIN_BASE;
+}
+
 // Whether a slider on `from` reaches `target` with `vacated` counted empty.
 bool line_is_clear(const Position& board, int from, int target, int vacated) {
     const int step = line_step[target - from];
@@ -99,20 +142,20 @@ new_depth_and_check(int depth, Move move, Position& board, bool single_reply, bo
     gives_check = -1;
     const int victim = board.square[move_to(move)];
     const bool capture = victim != EMPTY || is_en_passant(move);
-    if (pv_node && board.piece_list_size[WHITE] + board.piece_list_size[BLACK] <= 5 && victim != EMPTY &&
-        !(victim & PAWN_BITS))
+    if (pv_node && board.piece_list_size[WHITE] + board.piece_list_size[BLACK] <= CAPTURE_EXTENSION_PIECES &&
+        victim != EMPTY && !(victim & PAWN_BITS))
         return depth;
     if (single_reply) return depth;
     gives_check = move_gives_check(move, board) ? 1 : 0;
     if (gives_check) {
         if (pv_node) return depth;
-        return see_at_least(move, board, -100) ? depth : depth - 1;
+        return see_at_least(move, board, EXTENSION_SEE_LIMIT) ? depth : depth - 1;
     }
     if (!pv_node) return depth - 1;
     if (passed_pawn_move(move, board)) return depth;
     if (capture) {
         if (capture_extension) return depth - 1;
-        if (see_at_least(move, board, -100)) {
+        if (see_at_least(move, board, EXTENSION_SEE_LIMIT)) {
             child_flag = true;
             return depth;
         }
@@ -237,7 +280,7 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
     }
 
     // 5. Recognised draws.
-    if (board.man_count <= 4 && recognize_draw(board, thread)) return 0;
+    if (board.man_count <= RECOGNIZER_MAX_MEN && recognize_draw(board, thread)) return 0;
 
     // 6. Mate-distance pruning.
     if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;
@@ -288,14 +331,18 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
 
     // 10. Null move, razoring, internal iterative deepening.
     if (params.use_null_move && depth >= params.null_move_depth && node_type != NODE_PV && !in_check &&
-        beta >= -VALUE_MATE_BOUND && beta <= VALUE_MATE_BOUND && board.piece_list_size[me] >= 2) {
+        beta >= -VALUE_MATE_BOUND && beta <= VALUE_MATE_BOUND &&
+        board.piece_list_size[me] >= NULL_MOVE_MIN_PIECES) {
         bool give_up = false;
         if (params.use_null_move_eval &&
             depth > params.null_move_reduction.load(std::memory_order_relaxed) + 1 &&
             evaluate(board, alpha, beta, thread) < beta)
             give_up = true;
         if (!give_up) {
-            const int reduction = depth >= 8 && board.piece_list_size[me] >= 3 ? 4 : 3;
+            const int reduction =
+                depth >= NULL_MOVE_DEEP_DEPTH && board.piece_list_size[me] >= NULL_MOVE_DEEP_PIECES
+                    ? NULL_MOVE_DEEP_REDUCTION
+                    : NULL_MOVE_REDUCTION;
             // Shared by all threads: write only on a change, so that the
             // cache line is not written at every null move.
             if (params.null_move_reduction.load(std::memory_order_relaxed) != reduction)
@@ -309,7 +356,8 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             if (st.aborted) return 0;
             if (params.use_verification_search && depth > params.verification_search_reduction) {
                 if (v >= beta) {
-                    if (params.use_verification_search_endgame && board.piece_list_size[me] >= 4) {
+                    if (params.use_verification_search_endgame &&
+                        board.piece_list_size[me] >= VERIFICATION_SKIP_PIECES) {
                         best = std::min(v, VALUE_MATE_BOUND);
                         goto store;
                     }
@@ -369,15 +417,17 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             const bool reducible = !in_check && d < depth && !passed_pawn_move(move, board);
             const bool tactical = move_is_tactical(move, board);
 
-            if (params.use_history_pruning && reducible && depth <= 4 && node_type != NODE_PV &&
-                sort.hist_rate < HISTORY_PRUNING_THRESHOLD / (depth / 3 + 1) && played_count > depth)
+            if (params.use_history_pruning && reducible && depth <= HISTORY_PRUNING_MAX_DEPTH &&
+                node_type != NODE_PV && sort.hist_rate < HISTORY_PRUNING_THRESHOLD / (depth / 3 + 1) &&
+                played_count > depth)
                 continue;
 
-            if (params.use_futility_pruning && reducible && node_type != NODE_PV && depth <= 3 && !tactical &&
+            if (params.use_futility_pruning && reducible && node_type != NODE_PV &&
+                depth <= FUTILITY_MAX_DEPTH && !tactical &&
                 !(gives_check >= 0 ? gives_check : move_gives_check(move, board))) {
                 if (!futility_known) {
                     // The inverted window takes the lazy value whenever it may.
-                    futility = evaluate(board, 32768, -32768, thread) + (depth == 1 ? 50 : 50 * depth + 200);
+                    futility = evaluate(board, 32768, -32768, thread) + futility_margin(depth);
                     futility_known = true;
                 }
                 if (futility <= alpha) {
@@ -394,7 +444,8 @@ int full_search(Position& board, int alpha, int beta, int depth, int height, Mov
             bool reduced = false;
             if (params.use_history_pruning && reducible && played_count >= params.history_pruning_move_nb &&
                 depth >= params.history_pruning_depth && !all_tactical &&
-                (node_type == NODE_ALL || played_count >= params.history_pruning_move_nb + 3)) {
+                (node_type == NODE_ALL ||
+                 played_count >= params.history_pruning_move_nb + HISTORY_REDUCTION_CUT_NODE_DELAY)) {
                 d--;
                 reduced = true;
             }

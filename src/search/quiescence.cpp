@@ -102,7 +102,7 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
 
     // 2, 3. Draws.
     if (draw_by_rule(board)) return 0;
-    if (board.man_count <= 4 && recognize_draw(board, thread)) return 0;
+    if (board.man_count <= RECOGNIZER_MAX_MEN && recognize_draw(board, thread)) return 0;
 
     // 4. Mate-distance pruning.
     if (params.use_distance_pruning && mate_distance_prune(board, height, alpha, beta)) return alpha;

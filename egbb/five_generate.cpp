@@ -394,6 +394,15 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
     for (int id = FIVE_COUNT - 1; id >= 0; id--)
         if (done[id] && dependents_pending(id) && !file_exists(folder, five_tables[id].name, ".wdl"))
             done[id] = false;
+    // Work files serve only the generation: gone as soon as no table still
+    // to be made promotes into theirs.
+    auto drop_work_file = [&](int id) {
+        if (!want[id] || dependents_pending(id)) return;
+        unmap_file(five_tables[id].wdl_file);
+        char path[1024];
+        join_table_path(path, sizeof path, folder, five_tables[id].name, ".wdl");
+        if (path[0]) std::remove(path);
+    };
     bool ok = true;
     uint64_t entries = 0, checked_total = 0;
     size_t faults_total = 0, bytes = 0;
@@ -465,15 +474,9 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
         }
         if (!options.keep)
             for (int s = 0; s < 2; s++) std::vector<uint16_t>().swap(t.value[s]);
+        for (int to : t.promotes_to) drop_work_file(to);
     }
-    // Work files serve only the generation: gone once no table needs them.
-    for (int id = 0; id < FIVE_COUNT; id++) {
-        if (!want[id] || dependents_pending(id)) continue;
-        unmap_file(five_tables[id].wdl_file);
-        char path[1024];
-        join_table_path(path, sizeof path, folder, five_tables[id].name, ".wdl");
-        if (path[0]) std::remove(path);
-    }
+    for (int id = 0; id < FIVE_COUNT; id++) drop_work_file(id);
     if (options.verbose) {
         double secs = std::chrono::duration<double>(clock::now() - start).count();
         std::printf(

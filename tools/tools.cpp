@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/geometry.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"

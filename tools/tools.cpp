@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/geometry.h"
 #include "board/position.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
@@ -35,7 +34,7 @@ const Group GROUPS[] = {
     {"board", {"perft", "divide", "perftsuite", "key", nullptr}},
     {"evaluation", {"eval", "evalbench", nullptr}},
     {"search", {"bench", nullptr}},
-    {"bitbases", {"bitbases", "bitbase-diff", "bitbase-bench", nullptr}},
+    {"bitbases", {"bitbases", "bitbase-diff", "bitbase-bench", "bitbase-fens", nullptr}},
     {"tuning", {"selfplay", "tune", nullptr}},
 };
 

@@ -20,6 +20,8 @@ constexpr int LAST_COLUMN = 11;  // file h
 constexpr int PAWN_START_ROW = 5;  // rank 2
 constexpr int EN_PASSANT_ROW = 9;  // rank 6
 constexpr int PROMOTION_ROW = 10;  // rank 7
+// The row of rank 1..8.
+constexpr int row_of_rank(int rank) { return FIRST_ROW + rank - 1; }
 
 // Colours (the value of Position::turn).
 constexpr int WHITE = 0;

@@ -5,8 +5,8 @@
 
 namespace {
 
-inline int file_index(int s) { return (s & 15) - 4; }  // 0 = a-file
-inline int colour_of_square(int s) { return (file_index(s) ^ (row_of(s) - 4)) & 1; }
+inline int file_index(int s) { return (s & 15) - FIRST_COLUMN; }  // 0 = a-file
+inline int colour_of_square(int s) { return (file_index(s) ^ (row_of(s) - FIRST_ROW)) & 1; }
 inline int dist(int a, int b) { return distance[a - b]; }
 inline bool is_bishop(int code) { return (code & 96) == 32; }
 
@@ -25,7 +25,7 @@ struct Normalizer {
 // Does a bishop on b, with its own king on bk treated as the only obstacle,
 // stand on or cover a square in front of pawn p up to the promotion square?
 bool bishop_stops_pawn(int p, int b, int bk) {
-    for (int x = p + 16; row_of(x) <= 11; x += 16) {
+    for (int x = p + 16; row_of(x) <= LAST_ROW; x += 16) {
         if (b == x) return true;
         if (attack_mask[x - b] & 32) {
             const int step = line_step[x - b];
@@ -87,7 +87,7 @@ bool krkp_draw(const Position& pos, int pawn_side) {
     const int p = n(pos.pawn_list[pawn_side][0]);
     const int rk = n(pos.piece_list[rook_side][0]);
     const int r = n(pos.piece_list[rook_side][1]);
-    const int q = 11 * 16 + (p & 15);
+    const int q = LAST_ROW * 16 + (p & 15);
     const bool rook_to_move = pos.turn == rook_side;
 
     const int d = dist(p, pk);
@@ -104,7 +104,7 @@ bool krkp_draw(const Position& pos, int pawn_side) {
         if (file_index(p) == 0) return false;
         t++;
     }
-    if (file_index(r) != file_index(p) && row_of(r) != 11) t--;
+    if (file_index(r) != file_index(p) && row_of(r) != LAST_ROW) t--;
     if (!rook_to_move) t--;
     return dist(q, rk) > t;
 }
@@ -124,7 +124,7 @@ bool knkp_draw(const Position& pos, int pawn_side) {
     const int p = n(pos.pawn_list[pawn_side][0]);
     const int kn = n(pos.piece_list[knight_side][1]);
     // A knight never holds the corner in front of a rook pawn.
-    const int last_row = file_index(p) == 0 ? 10 : 11;
+    const int last_row = file_index(p) == 0 ? LAST_ROW - 1 : LAST_ROW;
     for (int x = p + 16; row_of(x) <= last_row; x += 16)
         if (kn == x || (attack_mask[x - kn] & 16)) return true;
     return false;
@@ -145,12 +145,12 @@ bool krpkr_draw(const Position& pos, int pawn_side) {
     const int p = n(pos.pawn_list[pawn_side][0]);
     const int dk = n(pos.piece_list[defender][0]);
     const int dr = n(pos.piece_list[defender][1]);
-    const int q = 11 * 16 + (p & 15);
+    const int q = LAST_ROW * 16 + (p & 15);
 
     if (dk == q) return file_index(dr) > file_index(p);
     if ((dk & 15) == (p & 15) && dk > p) return true;
-    if (sr == q && row_of(p) == 10 && (dk == SQ_G7 || dk == SQ_H7) && (dr & 15) == (p & 15))
-        return dist(p, sk) >= (row_of(dr) >= 7 ? 3 : 2);
+    if (sr == q && row_of(p) == row_of_rank(7) && (dk == SQ_G7 || dk == SQ_H7) && (dr & 15) == (p & 15))
+        return dist(p, sk) >= (row_of(dr) >= row_of_rank(4) ? 3 : 2);
     return false;
 }
 
@@ -235,8 +235,8 @@ void apply_draw_rules(const Position& pos, const MaterialEntry& material, const 
         const uint8_t flags = material.side_flags[c];
 
         // 1: rook pawns with the bishop of the wrong colour.
-        if ((flags & MAT_PAWNS_BISHOPS) && s != 0 && ((s & 15) == 4 || (s & 15) == 11)) {
-            const int q = (c == WHITE ? 11 : 4) * 16 + (s & 15);
+        if ((flags & MAT_PAWNS_BISHOPS) && s != 0 && ((s & 15) == FIRST_COLUMN || (s & 15) == LAST_COLUMN)) {
+            const int q = (c == WHITE ? LAST_ROW : FIRST_ROW) * 16 + (s & 15);
             if (dist(other_king, q) <= 1 && !has_bishop_on_colour(pos, c, colour_of_square(q))) scale[c] = 0;
         }
         // 2: the king blocks the pawns on a square the bishop cannot attack.

@@ -33,24 +33,24 @@ bool draw_by_rule(const Position& board) {
 bool kpk_draw(int p, int a, int d, bool m) {
     bool to_rook_rule = false;
     if (d == p + 16) {
-        if (p < 160) return true;
+        if (row_(p) < row_of_rank(7)) return true;
         const bool behind = a == p - 15 || a == p - 17;
         if ((m && !behind) || (!m && behind)) return true;
         to_rook_rule = true;
     } else if (d == p + 32) {
-        if (p < 144 || m || (a != p - 1 && a != p + 1)) return true;
+        if (row_(p) < row_of_rank(6) || m || (a != p - 1 && a != p + 1)) return true;
         to_rook_rule = true;
     } else {
         const bool beside = a == p - 1 || a == p + 1;
-        const bool in_front = (a == p + 15 || a == p + 16 || a == p + 17) && p < 128;
+        const bool in_front = (a == p + 15 || a == p + 16 || a == p + 17) && row_(p) < row_of_rank(5);
         if (!m && d == a + 32 && (beside || in_front)) return true;
         to_rook_rule = true;
     }
-    if (to_rook_rule && column_(p) == 4) {
+    if (to_rook_rule && column_(p) == FIRST_COLUMN) {
         if (king_distance(d, SQ_A8) <= 1) return true;
         int pawn_row = row_(p);
-        if (pawn_row == 5) pawn_row = 6;  // a pawn on rank 2 counts as on rank 3
-        if (column_(a) == 4 && column_(d) == 6 && row_(d) > pawn_row) return true;
+        if (pawn_row == PAWN_START_ROW) pawn_row++;  // a pawn on rank 2 counts as on rank 3
+        if (column_(a) == FIRST_COLUMN && column_(d) == FIRST_COLUMN + 2 && row_(d) > pawn_row) return true;
     }
     return false;
 }
@@ -58,7 +58,8 @@ bool kpk_draw(int p, int a, int d, bool m) {
 // A rook pawn whose queening square the bishop does not cover, with the
 // defending king on it or next to it.
 bool kbpk_draw(int p, int b, int d) {
-    return column_(p) == 4 && king_distance(d, SQ_A8) <= 1 && square_colour(b) != square_colour(SQ_A8);
+    return column_(p) == FIRST_COLUMN && king_distance(d, SQ_A8) <= 1 &&
+           square_colour(b) != square_colour(SQ_A8);
 }
 
 bool recognize_draw(const Position& board, int thread) {
@@ -75,7 +76,7 @@ bool recognize_draw(const Position& board, int thread) {
         // cases are turned round (a file mirror, and a rank mirror for Black).
         case REC_KPK: {
             int p = board.pawn_list[WHITE][0], a = board.piece_list[WHITE][0], d = board.piece_list[BLACK][0];
-            if (column_(p) >= 8) p ^= 15, a ^= 15, d ^= 15;
+            if (column_(p) > FIRST_COLUMN + 3) p ^= 15, a ^= 15, d ^= 15;
             return kpk_draw(p, a, d, board.turn == BLACK);
         }
         case REC_KKP: {
@@ -88,12 +89,12 @@ bool recognize_draw(const Position& board, int thread) {
             return square_colour(board.piece_list[WHITE][1]) == square_colour(board.piece_list[BLACK][1]);
         case REC_KBPK: {
             int p = board.pawn_list[WHITE][0], b = board.piece_list[WHITE][1], d = board.piece_list[BLACK][0];
-            if (column_(p) >= 8) p ^= 15, b ^= 15, d ^= 15;
+            if (column_(p) > FIRST_COLUMN + 3) p ^= 15, b ^= 15, d ^= 15;
             return kbpk_draw(p, b, d);
         }
         case REC_KKBP: {
             int p = board.pawn_list[BLACK][0], b = board.piece_list[BLACK][1], d = board.piece_list[WHITE][0];
-            const int flip = column_(p) >= 8 ? 255 : 240;
+            const int flip = column_(p) > FIRST_COLUMN + 3 ? 255 : 240;
             p ^= flip, b ^= flip, d ^= flip;
             return kbpk_draw(p, b, d);
         }

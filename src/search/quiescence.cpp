@@ -159,9 +159,10 @@ int quiescence_search(Position& board, int alpha, int beta, int depth, int heigh
                 const int victim = board.square[to];
                 const int mover = board.square[move_from(move)];
                 const int to_relative_row = row_of(to) ^ rank_flip[me];
-                const bool pawn_to_7_or_8 = (mover & PAWN_BITS) && to_relative_row >= 10;
+                const bool pawn_to_7_or_8 = (mover & PAWN_BITS) && to_relative_row >= PROMOTION_ROW;
                 const bool victim_queen = (victim & QUEEN) == QUEEN;
-                const bool victim_pawn_7th = (victim & PAWN_BITS) && (row_of(to) ^ rank_flip[other]) == 10;
+                const bool victim_pawn_7th =
+                    (victim & PAWN_BITS) && (row_of(to) ^ rank_flip[other]) == PROMOTION_ROW;
                 if (!pawn_to_7_or_8 && !victim_queen && !victim_pawn_7th) {
                     d = delta_base + (is_en_passant(move) ? 100 : piece_value[victim]);
                     if (is_promotion(move)) d += 900;

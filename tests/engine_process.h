@@ -55,6 +55,25 @@ inline std::string test_setting(const char* name, const std::string& otherwise) 
 inline std::string test_engine_program() { return test_setting("VORMASK_TEST_ENGINE", VORMASK_ENGINE_PATH); }
 inline std::string test_engine_launcher() { return test_setting("VORMASK_TEST_LAUNCHER", ""); }
 
+// Every time-out of a read or a wait is multiplied by this: the time-outs only
+// catch a silent engine, and a sanitizer build, an engine under wine or a
+// loaded two-core machine takes several times as long for the same search.
+// VORMASK_TEST_TIMEOUT_SCALE sets it (a whole number, 1 to 20).
+inline int test_timeout_scale() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int built = 3;
+#else
+    constexpr int built = 1;
+#endif
+    const std::string text = test_setting("VORMASK_TEST_TIMEOUT_SCALE", "");
+    int scale = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || scale > 20) return built;
+        scale = scale * 10 + (c - '0');
+    }
+    return scale >= 1 && scale <= 20 ? scale : built;
+}
+
 // Whether that program is a Windows one, which names its bitbase library and
 // joins folder and file names in its own way.
 inline bool is_windows_program(const std::string& program) {
@@ -226,30 +245,17 @@ class EngineProcess {
     // output has ended without a newline; a partial line then stays buffered
     // and is returned by rest().
     bool read_line(std::string& line, int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            size_t newline = pending_.find('\n');
-            if (newline != std::string::npos) {
-                line = pending_.substr(0, newline);
-                pending_.erase(0, newline + 1);
-                // A Windows program writes its lines in text mode, ending them with CR LF.
-                if (windows_ && !line.empty() && line.back() == '\r') line.pop_back();
-                return true;
-            }
-            if (!fill(deadline)) return false;
-        }
+        return read_line_by(line, deadline_after(timeout_ms));
     }
 
     // Reads lines until one equals `last` exactly; every line read, `last`
     // included, is appended to `lines`. False on time-out or end of output.
     bool read_until(const std::string& last, std::vector<std::string>& lines,
                     int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         std::string line;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_line(line, int(left.count()))) return false;
+            if (!read_line_by(line, deadline)) return false;
             lines.push_back(line);
             if (line == last) return true;
         }
@@ -258,12 +264,10 @@ class EngineProcess {
     // Same, for a line that starts with `prefix`; `found` gets that line.
     bool read_until_prefix(const std::string& prefix, std::string& found,
                            std::vector<std::string>* lines = nullptr, int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         std::string line;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_line(line, int(left.count()))) return false;
+            if (!read_line_by(line, deadline)) return false;
             if (lines) lines->push_back(line);
             if (line.compare(0, prefix.size(), prefix) == 0) {
                 found = line;
@@ -275,7 +279,7 @@ class EngineProcess {
     // Reads everything until the child closes its output (normally at exit).
     // False on time-out; what arrived is returned either way.
     bool read_all(std::string& out, int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         while (!output_ended_)
             if (!fill(deadline) && !output_ended_) {
                 out = rest();
@@ -297,7 +301,7 @@ class EngineProcess {
     int wait_exit(int timeout_ms = DEFAULT_TIMEOUT_MS) {
         if (pid_ <= 0) return -1;
         if (exited_) return exit_status_;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         for (;;) {
             int status = 0;
             pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -321,6 +325,26 @@ class EngineProcess {
     }
 
    private:
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point deadline_after(int timeout_ms) {
+        return Clock::now() + std::chrono::milliseconds(int64_t(timeout_ms) * test_timeout_scale());
+    }
+
+    // One line by the deadline; see read_line.
+    bool read_line_by(std::string& line, Clock::time_point deadline) {
+        for (;;) {
+            size_t newline = pending_.find('\n');
+            if (newline != std::string::npos) {
+                line = pending_.substr(0, newline);
+                pending_.erase(0, newline + 1);
+                // A Windows program writes its lines in text mode, ending them with CR LF.
+                if (windows_ && !line.empty() && line.back() == '\r') line.pop_back();
+                return true;
+            }
+            if (!fill(deadline)) return false;
+        }
+    }
+
     std::string text_of(std::string bytes) const {
         if (!windows_) return bytes;
         std::string text;

@@ -142,7 +142,12 @@ TEST_P(InputPollerTest, WaitsOnANonBlockingPipe) {
 }
 
 std::string way_name(const ::testing::TestParamInfo<bool>& way) { return way.param ? "Thread" : "Poll"; }
+#ifdef VORMASK_INPUT_READER
+// Built to read in a thread, every poller takes the thread from its start.
+INSTANTIATE_TEST_SUITE_P(BothWays, InputPollerTest, ::testing::Values(true), way_name);
+#else
 INSTANTIATE_TEST_SUITE_P(BothWays, InputPollerTest, ::testing::Bool(), way_name);
+#endif
 
 // The thread answers yes only for a whole line: a search that asks while
 // a line is half written goes on instead of waiting in the read.

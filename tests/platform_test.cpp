@@ -64,6 +64,9 @@ TEST(PrintLine, FormatsAddsTheNewlineAndCutsLongLines) {
 }
 
 TEST(InputAvailable, SeesWaitingBytesWithoutBlocking) {
+#ifdef VORMASK_INPUT_READER
+    GTEST_SKIP() << "built to read standard input in a thread: the poll is not used";
+#endif
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     int saved = dup(0);

@@ -7,6 +7,7 @@
 
 #define EGBB_PROVIDE_EXPORTS
 #include "egbb.h"
+#include "five.h"
 #include "tables.h"
 
 using namespace egbb;
@@ -35,8 +36,10 @@ bool man_of_number(int number, uint8_t& type, uint8_t& colour) {
 int EGBB_CALL load_egbb_5men(const char* path, int cache_bytes, int mode) {
     (void)mode;
     tables_release_all();
+    five_release_all();
     if (!path || cache_bytes <= 0) return 0;
     size_t used = tables_load_all(path, size_t(cache_bytes));
+    used = five_load_all(path, size_t(cache_bytes), used);
     return used > 0 ? 1 : 0;
 }
 
@@ -57,11 +60,13 @@ int EGBB_CALL probe_egbb_5men(int side, int white_king, int black_king, int piec
         uint8_t type, colour;
         if (!man_of_number(pieces[i], type, colour) || squares[i] < 0 || squares[i] > 63)
             return PROBE_UNKNOWN;
-        if (pos.count == MAX_MEN) return PROBE_UNKNOWN;  // five men: no tables for them
         pos.type[pos.count] = type;
         pos.colour[pos.count] = colour;
         pos.square[pos.count] = uint8_t(squares[i]);
         pos.count++;
     }
-    return code_to_score(probe_code(pos));
+    if (pos.count < MAX_MEN) return code_to_score(probe_code(pos));
+    int wdl, distance;
+    if (!five_probe(pos, wdl, distance)) return PROBE_UNKNOWN;
+    return five_score(wdl, distance, five_progress(pos));
 }

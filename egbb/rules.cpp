@@ -220,7 +220,7 @@ bool has_eg_ep_capture(const EgPosition& pos, int pawn) {
     return false;
 }
 
-int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds) {
+int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds, bool pawns) {
     int n = 0;
     int mover = pos.side ^ 1;
     uint64_t occ = occupancy(pos);
@@ -240,6 +240,7 @@ int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds) {
             uint64_t sources = (type == KING ? geo.king_attacks[at] : geo.knight_attacks[at]) & ~occ;
             for (; sources; sources &= sources - 1) add(i, lowest_square(sources));
         } else if (type == PAWN) {
+            if (!pawns) continue;
             int back = mover == WHITE ? -8 : 8;
             int r = mover == WHITE ? rank_of(at) : 7 - rank_of(at);  // rank seen from the mover
             int one = at + back;

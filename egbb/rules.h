@@ -1,5 +1,5 @@
 #pragma once
-// Compact rules of chess for positions of at most four men, kings included.
+// Compact rules of chess for positions of at most five men, kings included.
 // Squares are numbered a1 = 0 .. h8 = 63. The bitbase library keeps its own
 // rules so that it depends on nothing of the engine.
 
@@ -10,8 +10,8 @@ namespace egbb {
 enum : uint8_t { KING = 0, QUEEN = 1, ROOK = 2, BISHOP = 3, KNIGHT = 4, PAWN = 5 };
 enum : uint8_t { WHITE = 0, BLACK = 1 };
 
-constexpr int MAX_MEN = 4;
-constexpr int MAX_EG_MOVES = 80;  // two queens and a king make at most 62 moves
+constexpr int MAX_MEN = 5;
+constexpr int MAX_EG_MOVES = 128;  // three queens and a king make at most 89 moves
 
 // Men 0 and 1 are always the white and the black king; the others follow.
 struct EgPosition {
@@ -56,8 +56,9 @@ int gen_eg_ep_captures(const EgPosition& pos, int pawn, EgMove* moves);
 bool has_eg_ep_capture(const EgPosition& pos, int pawn);
 
 // Positions from which the side not to move in pos reached pos by a move that
-// neither captured nor promoted. Only legal predecessors are returned.
-int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds);
+// neither captured nor promoted (nor, without pawns, moved a pawn). Only
+// legal predecessors are returned.
+int gen_eg_unmoves(const EgPosition& pos, EgPosition* preds, bool pawns = true);
 
 // Overlaps, pawns on the first or last rank, touching kings, or the side not
 // to move in check.

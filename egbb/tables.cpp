@@ -176,10 +176,7 @@ uint8_t probe_by_moves(const EgPosition& pos) {
 }
 
 void join_path(char* out, size_t cap, const char* folder, const char* name) {
-    size_t n = std::strlen(folder);
-    const char* sep = (n == 0 || folder[n - 1] == '/' || folder[n - 1] == '\\') ? "" : "/";
-    int w = std::snprintf(out, cap, "%s%s%s.vbb", folder, sep, name);
-    if (w < 0 || size_t(w) >= cap) out[0] = 0;
+    join_table_path(out, cap, folder, name, ".vbb");
 }
 
 const uint8_t MAGIC[4] = {'V', 'M', 'B', 'B'};
@@ -187,6 +184,27 @@ constexpr uint8_t FORMAT_VERSION = 4;  // 4: padding after each side's codes, fo
 constexpr int HEADER_BYTES = 20;
 
 }  // namespace
+
+void join_table_path(char* out, size_t cap, const char* folder, const char* name, const char* extension) {
+    size_t n = std::strlen(folder);
+    const char* sep = (n == 0 || folder[n - 1] == '/' || folder[n - 1] == '\\') ? "" : "/";
+    int w = std::snprintf(out, cap, "%s%s%s%s", folder, sep, name, extension);
+    if (w < 0 || size_t(w) >= cap) out[0] = 0;
+}
+
+int square_symmetry(int symmetry, int square) { return ix.sym[symmetry][square]; }
+
+int king_pair_of(int white_king, int black_king, int symmetries[2]) {
+    const Indexing::KingPair& pair = ix.plain_of[white_king][black_king];
+    symmetries[0] = pair.sym[0];
+    symmetries[1] = pair.sym[1];
+    return pair.kk;
+}
+
+void king_pair_squares(int pair, int& white_king, int& black_king) {
+    white_king = ix.plain_pairs[pair][0];
+    black_king = ix.plain_pairs[pair][1];
+}
 
 int table_find(const char* name) {
     for (int i = 0; i < TABLE_COUNT; i++)
@@ -375,9 +393,9 @@ uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// One packed side from a mapped file at at, checked so that no later probe
-// can read outside the file; at moves past it.
-PackedSide* read_side(const MappedFile& file, size_t& at, uint32_t size) {
+}  // namespace
+
+PackedSide* read_packed_side(const MappedFile& file, size_t& at, uint32_t size) {
     size_t left = file.size - at;
     if (left < 256 + 8) return nullptr;
     PackedSide* side = new PackedSide;
@@ -401,7 +419,31 @@ PackedSide* read_side(const MappedFile& file, size_t& at, uint32_t size) {
     return side;
 }
 
-}  // namespace
+void append_packed_side(std::vector<uint8_t>& out, const uint8_t* values, uint32_t size, uint8_t dont_care) {
+    PackedSide packed;
+    pack_side(values, size, dont_care, packed);
+    out.insert(out.end(), packed.lengths, packed.lengths + 256);
+    put32(out, packed.blocks);
+    put32(out, uint32_t(packed.bit_bytes - PACK_PADDING));
+    out.insert(out.end(), packed.own.begin(), packed.own.end());
+}
+
+bool replace_file(const char* path, const std::vector<uint8_t>& bytes) {
+    // A library may have the file mapped: cutting it short in place would
+    // pull the pages from under its probes, so a new file replaces it.
+    char temp[1100];
+    std::snprintf(temp, sizeof temp, "%s.new", path);
+    FILE* f = std::fopen(temp, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+#ifdef _WIN32
+    if (ok) std::remove(path);  // rename does not replace a file here (nor one that is mapped)
+#endif
+    ok = ok && std::rename(temp, path) == 0;
+    if (!ok) std::remove(temp);
+    return ok;
+}
 
 bool table_save(const Table& t, const char* folder, int sides) {
     char path[1024];
@@ -416,27 +458,9 @@ bool table_save(const Table& t, const char* folder, int sides) {
     for (int s = 0; s < 2; s++) {
         if (!((sides >> s) & 1)) continue;
         if (!t.data[s]) return false;
-        PackedSide packed;
-        pack_side(t.data[s], t.size, CODE_ILLEGAL, packed);
-        out.insert(out.end(), packed.lengths, packed.lengths + 256);
-        put32(out, packed.blocks);
-        put32(out, uint32_t(packed.bit_bytes - PACK_PADDING));
-        out.insert(out.end(), packed.own.begin(), packed.own.end());
+        append_packed_side(out, t.data[s], t.size, CODE_ILLEGAL);
     }
-    // A library may have the file mapped: cutting it short in place would
-    // pull the pages from under its probes, so a new file replaces it.
-    char temp[sizeof path + 8];
-    std::snprintf(temp, sizeof temp, "%s.new", path);
-    FILE* f = std::fopen(temp, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
-#ifdef _WIN32
-    if (ok) std::remove(path);  // rename does not replace a file here (nor one that is mapped)
-#endif
-    ok = ok && std::rename(temp, path) == 0;
-    if (!ok) std::remove(temp);
-    return ok;
+    return replace_file(path, out);
 }
 
 bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used) {
@@ -452,7 +476,7 @@ bool table_load(Table& t, const char* folder, size_t max_bytes, size_t& used) {
     size_t at = HEADER_BYTES;
     for (int s = 0; s < 2 && ok; s++) {
         if (!((header[5] >> s) & 1)) continue;
-        t.packed[s] = read_side(file, at, t.size);
+        t.packed[s] = read_packed_side(file, at, t.size);
         ok = t.packed[s] && used + table_memory_bytes(t) <= max_bytes;
     }
     ok = ok && at == file.size;  // nothing may follow the data

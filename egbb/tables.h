@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "compress.h"
 #include "egbb.h"
@@ -58,6 +59,25 @@ inline int code_rank(uint8_t c) {
 }
 
 int table_find(const char* name);
+
+// The board's symmetries (bit 0 mirrors files, bit 1 ranks, bit 2 swaps
+// them) and the 462 king pairs they leave, shared with the five-man tables.
+int square_symmetry(int symmetry, int square);
+// The pair's number and the one or two symmetries that take it there (the
+// second -1 when there is one); -1 for touching kings.
+int king_pair_of(int white_king, int black_king, int symmetries[2]);
+void king_pair_squares(int pair, int& white_king, int& black_king);
+constexpr int KING_PAIRS = 462;
+
+// One packed side in a table file: appended to out, or read from a mapped
+// file at at (checked so that no probe can read outside it; at moves past it).
+void append_packed_side(std::vector<uint8_t>& out, const uint8_t* values, uint32_t size, uint8_t dont_care);
+PackedSide* read_packed_side(const MappedFile& file, size_t& at, uint32_t size);
+// Writes bytes to a new file beside path and renames it over path, so that
+// neither a library holding the old file mapped nor an interrupted run ever
+// sees a half file.
+bool replace_file(const char* path, const std::vector<uint8_t>& bytes);
+void join_table_path(char* out, size_t cap, const char* folder, const char* name, const char* extension);
 // Table of a position's material and whether the colours must be swapped to
 // reach it; -1 for kings alone or a material without a table.
 int table_of(const EgPosition& pos, bool& swap_colours);

@@ -95,6 +95,24 @@ void check_position(const EgPosition& pos, const Args& a, int score) {
     // One move later; nothing to compare for an ending without its table.
     if (score == PROBE_UNKNOWN) return;
     EgMove moves[MAX_EG_MOVES];
+    if (pos.count == 5) {
+        // Five men: the results (their distances come in steps). A win has a
+        // reply that loses for the opponent, a loss only replies that win.
+        bool any = false, win = false, draw = false;
+        for (int i = 0, n = gen_eg_moves(pos, moves); i < n; i++) {
+            EgPosition child;
+            if (!make_eg_move(pos, moves[i], child)) continue;
+            any = true;
+            int c = probe(args_of(child));
+            if (c == PROBE_UNKNOWN) return;
+            win = win || c < 0;
+            draw = draw || c == 0;
+        }
+        int expected = !any ? (in_check(pos, pos.side) ? -1 : 0) : win ? 1 : draw ? 0 : -1;
+        if ((score > 0) - (score < 0) != expected)
+            fail("five-man result disagrees with the replies", a, score);
+        return;
+    }
     int n = gen_eg_moves(pos, moves);
     bool any = false, unknown = false;
     int best = -1000000;  // the best reply for the side to move, from its view
@@ -122,7 +140,8 @@ void check_position(const EgPosition& pos, const Args& a, int score) {
 
 }  // namespace
 
-// The tables of every ending of three men and of KB v KN and KR v KN come
+// The tables of every ending of three men, of KB v KN, KR v KN and KQQ v K
+// and of KQQQ v K come
 // from egbb_tables, built beside this program without sanitizers.
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
     std::string maker = std::string((*argv)[0]);

@@ -1,6 +1,7 @@
-// vormask-tools bitbases DIR [--verify]: generates every bitbase table into DIR.
+// vormask-tools bitbases DIR [--verify] [--threads N] [--only NAMES]: generates the bitbase tables into DIR.
 // vormask-tools bitbase-bench DIR [SECONDS]: loads DIR and measures probes per second.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "five.h"
+#include "five_generate.h"
 #include "generate.h"
 #include "tables.h"
 #include "tools.h"
@@ -19,21 +23,46 @@ using namespace egbb;
 namespace {
 
 int run_bitbases(int argc, char** argv) {
+    const char* usage = "usage: vormask-tools bitbases DIR [--verify] [--threads N] [--only NAME,NAME...]\n";
     if (argc < 2) {
-        std::fprintf(stderr, "usage: vormask-tools bitbases DIR [--verify]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    bool verify = argc > 2 && std::strcmp(argv[2], "--verify") == 0;
+    FiveOptions options;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--verify") == 0) {
+            options.verify = true;
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            options.threads = std::max(1, std::min(64, std::atoi(argv[++i])));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            for (const char* p = argv[++i]; *p;) {
+                const char* comma = std::strchr(p, ',');
+                size_t n = comma ? size_t(comma - p) : std::strlen(p);
+                options.only.emplace_back(p, n);
+                p += n + (comma ? 1 : 0);
+            }
+        } else {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        }
+    }
+    for (const std::string& name : options.only)
+        if (five_find(name.c_str()) < 0) {
+            std::fprintf(stderr, "bitbases: no five-man table %s\n", name.c_str());
+            return 2;
+        }
     std::error_code error;
     std::filesystem::create_directories(argv[1], error);  // an existing folder is fine
+    // The four-man tables first, all of them: the five-man ones lead into them.
     if (!generate_all(argv[1], true)) return 1;
-    if (!verify) return 0;
     size_t faults = 0;
-    for (int id = 0; id < TABLE_COUNT; id++) {
-        size_t f = verify_table(id);
-        std::printf("verify %-5s %zu faults\n", tables[id].name, f);
-        faults += f;
-    }
+    if (options.verify)
+        for (int id = 0; id < TABLE_COUNT; id++) {
+            size_t f = verify_table(id);
+            std::printf("verify %-5s %zu faults\n", tables[id].name, f);
+            faults += f;
+        }
+    if (!five_generate_all(argv[1], options)) return 1;
     return faults == 0 ? 0 : 1;
 }
 
@@ -56,6 +85,56 @@ bool random_position(std::mt19937& rng, int id, EgPosition& pos) {
     return position_is_legal(pos);
 }
 
+// A random legal position of a five-man table's material, either colouring.
+bool random_five_position(std::mt19937& rng, int id, EgPosition& pos) {
+    const FiveTable& t = five_tables[id];
+    pos.count = 5;
+    pos.side = int(rng() & 1);
+    bool swap = rng() & 1;
+    for (int i = 0; i < 5; i++) {
+        pos.type[i] = i < 2 ? uint8_t(KING) : t.type[i - 2];
+        pos.colour[i] = uint8_t((i < 2 ? i : t.colour[i - 2]) ^ (swap ? 1 : 0));
+        pos.square[i] = uint8_t(rng() % 64);
+    }
+    if (swap) {
+        uint8_t k = pos.square[0];
+        pos.square[0] = pos.square[1], pos.square[1] = k;
+        pos.colour[0] = WHITE, pos.colour[1] = BLACK;
+    }
+    return position_is_legal(pos);
+}
+
+// Probes per second of a pool of positions: the first pass over it
+// (cold: pages of the files read for the first time since the load) and
+// the passes after it (warm), on one thread.
+struct Rates {
+    double cold, warm;
+    uint64_t unknown;
+};
+
+Rates measure(const std::vector<EgPosition>& pool, double seconds) {
+    using clock = std::chrono::steady_clock;
+    Rates r{0, 0, 0};
+    auto probe = [&](const EgPosition& pos) {
+        int wdl, distance;
+        r.unknown += !five_probe(pos, wdl, distance);
+    };
+    auto t0 = clock::now();
+    for (const EgPosition& pos : pool) probe(pos);
+    double first = std::chrono::duration<double>(clock::now() - t0).count();
+    r.cold = pool.size() / first;
+    uint64_t probes = 0;
+    t0 = clock::now();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        for (const EgPosition& pos : pool) probe(pos);
+        probes += pool.size();
+        elapsed = std::chrono::duration<double>(clock::now() - t0).count();
+    }
+    r.warm = probes / elapsed;
+    return r;
+}
+
 int run_bench(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: vormask-tools bitbase-bench DIR [SECONDS]\n");
@@ -65,31 +144,41 @@ int run_bench(int argc, char** argv) {
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
     size_t bytes = tables_load_all(argv[1], SIZE_MAX);
+    bytes = five_load_all(argv[1], SIZE_MAX, bytes);
     double load = std::chrono::duration<double>(clock::now() - t0).count();
-    int loaded[TABLE_COUNT], n = 0;
+    std::vector<int> four, five;
     size_t mapped = 0;
     for (int id = 0; id < TABLE_COUNT; id++) {
-        if (table_held(tables[id])) loaded[n++] = id;
+        if (table_held(tables[id])) four.push_back(id);
         mapped += table_mapped_bytes(tables[id]);
     }
-    std::printf("%d tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n", n, mapped, bytes, load);
-    if (n == 0) return 1;
-    // Positions are drawn before the clock starts so that only probes are timed.
-    constexpr int POOL = 1 << 16;
-    static EgPosition pool[POOL];
-    std::mt19937 rng(1);
-    for (int i = 0; i < POOL;)
-        if (random_position(rng, loaded[rng() % n], pool[i])) i++;
-    uint64_t probes = 0, unknown = 0;
-    t0 = clock::now();
-    double elapsed = 0;
-    while (elapsed < seconds) {
-        for (int i = 0; i < POOL; i++) unknown += code_to_score(probe_code(pool[i])) == PROBE_UNKNOWN;
-        probes += POOL;
-        elapsed = std::chrono::duration<double>(clock::now() - t0).count();
+    for (int id = 0; id < FIVE_COUNT; id++) {
+        if (five_tables[id].packed) five.push_back(id);
+        mapped += five_tables[id].file.size;
     }
-    std::printf("%llu probes in %.2f s: %.0f probes per second (%llu unknown)\n", (unsigned long long)probes,
-                elapsed, probes / elapsed, (unsigned long long)unknown);
+    std::printf(
+        "%zu four-man and %zu five-man tables, %zu bytes mapped, %zu bytes copied, loaded in %.2f s\n",
+        four.size(), five.size(), mapped, bytes, load);
+    if (four.empty()) return 1;
+    // Positions are drawn before the clock starts so that only probes are timed.
+    constexpr size_t POOL = 1 << 16;
+    std::mt19937 rng(1);
+    for (int kind = 0; kind < 2; kind++) {
+        const std::vector<int>& ids = kind ? five : four;
+        if (ids.empty()) continue;
+        std::vector<EgPosition> pool;
+        while (pool.size() < POOL) {
+            EgPosition pos;
+            int id = ids[rng() % ids.size()];
+            if (kind ? random_five_position(rng, id, pos) : random_position(rng, id, pos))
+                pool.push_back(pos);
+        }
+        Rates r = measure(pool, seconds);
+        std::printf(
+            "%s: %.0f probes per second cold, %.0f warm, one thread (%llu unknown of %zu in the first "
+            "pass)\n",
+            kind ? "five men" : "four men", r.cold, r.warm, (unsigned long long)r.unknown, pool.size());
+    }
     return 0;
 }
 
@@ -152,11 +241,67 @@ int run_diff(int argc, char** argv) {
     return 0;
 }
 
-const ToolCommand bitbases_command("bitbases", "DIR [--verify]: generate all bitbase tables into DIR",
-                                   run_bitbases);
+std::string fen_of(const EgPosition& pos) {
+    static const char LETTERS[] = "kqrbnp";
+    char board[64] = {};
+    for (int i = 0; i < pos.count; i++) {
+        char c = LETTERS[pos.type[i]];
+        board[pos.square[i]] = pos.colour[i] == WHITE ? char(c - 'a' + 'A') : c;
+    }
+    std::string fen;
+    for (int rank = 7; rank >= 0; rank--) {
+        for (int file = 0, empty = 0; file < 8; file++) {
+            char c = board[rank * 8 + file];
+            if (!c) empty++;
+            if (empty && (c || file == 7)) fen += char('0' + empty), empty = 0;
+            if (c) fen += c;
+        }
+        if (rank) fen += '/';
+    }
+    return fen + (pos.side == WHITE ? " w - - 0 1" : " b - - 0 1");
+}
+
+// Random positions of a five-man table with the tables' answer, one a line:
+// FEN, then "win", "draw" or "loss" for the side to move and the distance.
+// For cross-checks against other programs.
+int run_fens(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: vormask-tools bitbase-fens DIR TABLE COUNT [SEED]\n");
+        return 2;
+    }
+    int id = five_find(argv[2]);
+    if (id < 0) {
+        std::fprintf(stderr, "bitbase-fens: no five-man table %s\n", argv[2]);
+        return 2;
+    }
+    size_t used = tables_load_all(argv[1], SIZE_MAX);
+    five_load_all(argv[1], SIZE_MAX, used);
+    if (!five_tables[id].packed) {
+        std::fprintf(stderr, "bitbase-fens: %s has no %s table\n", argv[1], argv[2]);
+        return 1;
+    }
+    long count = std::atol(argv[3]);
+    std::mt19937 rng(argc > 4 ? unsigned(std::atol(argv[4])) : 1u);
+    for (long n = 0; n < count;) {
+        EgPosition pos;
+        int wdl, distance;
+        if (!random_five_position(rng, id, pos) || !five_probe(pos, wdl, distance)) continue;
+        std::printf("%s;%s;%d\n", fen_of(pos).c_str(), wdl > 0 ? "win" : wdl < 0 ? "loss" : "draw", distance);
+        n++;
+    }
+    return 0;
+}
+
+const ToolCommand fens_command(
+    "bitbase-fens", "DIR TABLE COUNT [SEED]: random positions of a five-man table with its answers",
+    run_fens);
+const ToolCommand bitbases_command(
+    "bitbases", "DIR [--verify] [--threads N] [--only NAMES]: generate the bitbase tables into DIR",
+    run_bitbases);
 const ToolCommand diff_command("bitbase-diff",
                                "DIR1 DIR2: positions the tables in two folders answer differently", run_diff);
-const ToolCommand bench_command("bitbase-bench", "DIR [SECONDS]: probes per second of the tables in DIR",
-                                run_bench);
+const ToolCommand bench_command(
+    "bitbase-bench",
+    "DIR [SECONDS]: probes per second of the four- and five-man tables in DIR, cold and warm", run_bench);
 
 }  // namespace

@@ -34,7 +34,7 @@ const Group GROUPS[] = {
     {"board", {"perft", "divide", "perftsuite", "key", nullptr}},
     {"evaluation", {"eval", "evalbench", nullptr}},
     {"search", {"bench", nullptr}},
-    {"bitbases", {"bitbases", "bitbase-diff", "bitbase-bench", nullptr}},
+    {"bitbases", {"bitbases", "bitbase-diff", "bitbase-bench", "bitbase-fens", nullptr}},
     {"tuning", {"selfplay", "openings", "tune", "gametune", "games", nullptr}},
 };
 

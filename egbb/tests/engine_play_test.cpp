@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "egbb_support.h"
 #include "engine_process.h"
+#include "five.h"
 #include "tables.h"
 
 using namespace egbb;
@@ -85,7 +88,9 @@ class EnginePlay : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(EnginePlay, KeepsTheBestResult) {
     const PlayCase& c = GetParam();
-    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material}));
+    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material},
+                                             test_setting("VORMASK_TEST_EGBB_LIBRARY", EGBB_LIBRARY_PATH),
+                                             test_engine_library_name()));
     const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
     const Table& t = tables[table_find(c.material)];
@@ -163,6 +168,174 @@ INSTANTIATE_TEST_SUITE_P(Endings, EnginePlay,
                          [](const ::testing::TestParamInfo<PlayCase>& case_info) {
                              return std::string(case_info.param.material) +
                                     (case_info.param.wins ? "_wins" : "_draws");
+                         });
+
+// ---- five men, from the full tables
+//
+// The engine converts won five-man endings and holds drawn ones. The
+// tables are large (made by "vormask-tools bitbases", see the README), so
+// these games run when VORMASK_EGBB_TABLES names a folder that holds them
+// and are skipped otherwise. The tables, probed here in the test process,
+// choose the start positions, play the defence (the slowest loss) and
+// judge every move of the engine.
+
+struct FiveCase {
+    const char* material;  // the table
+    int side;              // the engine's side in the table's colours, to move at the start
+    bool wins;             // won positions to convert, else drawn ones to hold
+};
+void PrintTo(const FiveCase& c, std::ostream* out) {
+    *out << c.material << (c.side == WHITE ? " white" : " black") << (c.wins ? " wins" : " draws");
+}
+
+class EngineFivePlay : public ::testing::TestWithParam<FiveCase> {};
+
+// The result for the side to move and its distance; false when unknown.
+bool result_of(const EgPosition& pos, int& wdl, int& distance) {
+    if (pos.count == 2) {
+        wdl = distance = 0;
+        return true;
+    }
+    return five_probe(pos, wdl, distance);
+}
+
+// Whether the side to move has a move that throws its result away.
+bool move_that_loses(const EgPosition& pos) {
+    EgMove moves[MAX_EG_MOVES];
+    for (int i = 0, n = gen_eg_moves(pos, moves); i < n; i++) {
+        EgPosition child;
+        int wdl, distance;
+        if (make_eg_move(pos, moves[i], child) && result_of(child, wdl, distance) && wdl == 1) return true;
+    }
+    return false;
+}
+
+TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
+    const char* tables_folder = std::getenv("VORMASK_EGBB_TABLES");
+    if (!tables_folder || !*tables_folder) GTEST_SKIP() << "VORMASK_EGBB_TABLES names no folder of tables";
+    const FiveCase& c = GetParam();
+    std::string from = std::string(tables_folder) + "/";
+    if (!std::filesystem::exists(from + c.material + ".vbb"))
+        GTEST_SKIP() << "no " << c.material << " table there";
+    ScopedEgbbFolder scoped(egbb_folder_with({}));  // the library, and links to the tables
+    const std::string& folder = scoped.path;
+    ASSERT_FALSE(folder.empty());
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        if (entry.path().extension() == ".vbb")
+            std::filesystem::create_symlink(entry.path(), folder + entry.path().filename().string());
+    tables_load_all(folder.c_str(), SIZE_MAX);
+    five_load_all(folder.c_str(), SIZE_MAX, 0);
+    int id = five_find(c.material);
+    ASSERT_NE(five_tables[id].packed, nullptr);
+
+    // Start positions: the engine to move, won at 30 to 100 plies from
+    // zeroing, or drawn with a move that loses.
+    const FiveTable& t = five_tables[id];
+    std::vector<EgPosition> starts;
+    uint64_t seed = 2024;
+    for (int tries = 0; starts.size() < 3 && tries < 2000000; tries++) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        EgPosition pos;
+        int wdl, distance;
+        if (!five_decode(t, uint32_t((seed >> 33) % t.size), c.side, pos) || !result_of(pos, wdl, distance))
+            continue;
+        if (c.wins ? wdl != 1 || distance < 30 || distance > 100 : wdl != 0 || !move_that_loses(pos))
+            continue;
+        starts.push_back(pos);
+    }
+    ASSERT_EQ(starts.size(), 3u);
+
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    std::vector<std::string> lines;
+    engine.send("setoption name Bitbase Path value " + folder);
+    engine.send("setoption name Max Threads value 1");
+    engine.send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+    for (const EgPosition& start : starts) {
+        EgPosition at = start;
+        int quiet = 0;  // plies since the last capture or pawn move
+        bool done = false;
+        int plies = 0;
+        for (int ply = 0; ply < 400 && !done; ply++, plies++) {
+            EgMove moves[MAX_EG_MOVES];
+            int n = gen_eg_moves(at, moves);
+            EgPosition next;
+            int mover_man = -1;
+            bool capture = false;
+            if (at.side == c.side) {
+                std::string fen = fen_of(at);
+                engine.send("position fen " + fen);
+                engine.send("go movetime 300");
+                std::string best;
+                ASSERT_TRUE(engine.read_until_prefix("bestmove ", best, nullptr, 60000)) << fen;
+                std::string text = best.substr(
+                    9, best.find(' ', 9) == std::string::npos ? std::string::npos : best.find(' ', 9) - 9);
+                ASSERT_TRUE(play(at, text, next)) << fen << " " << best;
+                int wdl, distance;
+                ASSERT_TRUE(result_of(next, wdl, distance)) << fen;
+                if (c.wins)
+                    ASSERT_EQ(wdl, -1) << fen << " " << text << " lets the win go";
+                else
+                    ASSERT_NE(wdl, 1) << fen << " " << text << " loses the draw";
+                capture = next.count < at.count;
+                for (int i = 0; i < at.count; i++)
+                    if (at.type[i] == PAWN &&
+                        (i >= next.count || next.square[i] != at.square[i] || next.type[i] != PAWN))
+                        mover_man = i;
+            } else {
+                // The defence: the slowest loss, or for a draw a move that keeps it.
+                int best_rank = -1000000;
+                for (int i = 0; i < n; i++) {
+                    EgPosition child;
+                    int wdl, distance;
+                    if (!make_eg_move(at, moves[i], child) || !result_of(child, wdl, distance)) continue;
+                    int rank = -wdl * 1000 + (wdl > 0 ? distance : -distance);
+                    if (rank <= best_rank) continue;
+                    best_rank = rank;
+                    next = child;
+                    capture = moves[i].captured >= 0;
+                    mover_man = at.type[moves[i].man] == PAWN ? moves[i].man : -1;
+                }
+                ASSERT_GT(best_rank, -1000000) << fen_of(at) << ": no reply";
+            }
+            quiet = capture || mover_man >= 0 ? 0 : quiet + 1;
+            ASSERT_LT(quiet, 100) << fen_of(start) << ": fifty moves without a capture or pawn move";
+            at = next;
+            EgMove replies[MAX_EG_MOVES];
+            bool any = false;
+            for (int i = 0, k = gen_eg_moves(at, replies); i < k && !any; i++) {
+                EgPosition child;
+                any = make_eg_move(at, replies[i], child);
+            }
+            // Won: converted when mate or a smaller won ending is reached.
+            // Drawn: held for twenty moves.
+            if (c.wins) done = !any || at.count < 5;
+            if (!c.wins) done = ply >= 40 || !any;
+        }
+        EXPECT_TRUE(done) << fen_of(start) << ": not converted in 400 plies";
+        int wdl = 0, distance = 0;
+        result_of(start, wdl, distance);
+        if (c.wins)
+            std::printf("%s (%d plies to zeroing): %s after %d plies\n", fen_of(start).c_str(), distance,
+                        at.count < 5 ? "converted to fewer men" : "mate", plies);
+        else
+            std::printf("%s: drawn, held for %d plies (%d men at the end)\n", fen_of(start).c_str(), plies,
+                        at.count);
+    }
+    engine.send("quit");
+    tables_release_all();
+    five_release_all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EngineFivePlay,
+                         ::testing::Values(FiveCase{"krbkr", WHITE, true}, FiveCase{"krpkr", WHITE, true},
+                                           FiveCase{"krpkr", BLACK, false}, FiveCase{"krpkr", WHITE, false},
+                                           FiveCase{"krpkq", BLACK, true}),
+                         [](const ::testing::TestParamInfo<FiveCase>& param) {
+                             return std::string(param.param.material) +
+                                    (param.param.side ? "_black" : "_white") +
+                                    (param.param.wins ? "_wins" : "_draws");
                          });
 
 }  // namespace

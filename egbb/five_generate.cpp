@@ -1,0 +1,494 @@
+#include "five_generate.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "five.h"
+#include "tables.h"
+
+namespace egbb {
+
+namespace {
+
+// Entries are read and written by several threads at once: a write only
+// ever turns an open entry into a result, and every thread that writes one
+// writes the same result, so relaxed atomic accesses are all it takes.
+inline uint16_t load(const uint16_t& v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); }
+inline void store(uint16_t& v, uint16_t x) { __atomic_store_n(&v, x, __ATOMIC_RELAXED); }
+
+[[noreturn]] void fail(const FiveTable& t, const char* what) {
+    std::fprintf(stderr, "bitbases: %s: %s\n", t.name, what);
+    std::abort();
+}
+
+// Runs f(side, index) over both sides of [begin, end) on threads, in chunks;
+// returns the sum of what f returns.
+template <class F>
+uint64_t parallel_for(uint32_t begin, uint32_t end, int threads, F f) {
+    constexpr uint32_t CHUNK = 1 << 14;
+    std::atomic<uint64_t> next{begin}, total{0};
+    auto work = [&] {
+        uint64_t sum = 0;
+        for (;;) {
+            uint64_t from = next.fetch_add(CHUNK);
+            if (from >= end) break;
+            uint32_t to = uint32_t(std::min<uint64_t>(end, from + CHUNK));
+            for (int side = 0; side < 2; side++)
+                for (uint32_t i = uint32_t(from); i < to; i++) sum += f(side, i);
+        }
+        total += sum;
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; k++) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+    return total;
+}
+
+// Passes look only at stretches of entries where the pass before wrote
+// something: per side and stretch, the last pass that did. The late passes
+// of a table touch few entries, and a scan of every entry would cost more
+// than their work.
+constexpr uint32_t STRETCH = 4096;
+
+struct Activity {
+    std::vector<uint16_t> last[2];
+    void reset(uint32_t size, uint16_t pass) {
+        for (int s = 0; s < 2; s++) last[s].assign(size / STRETCH + 1, pass);
+    }
+    void mark(int side, uint32_t index, int pass) {
+        __atomic_store_n(&last[side][index / STRETCH], uint16_t(pass), __ATOMIC_RELAXED);
+    }
+};
+
+// parallel_for over the stretches whose mark is at least since.
+template <class F>
+uint64_t parallel_for_active(uint32_t begin, uint32_t end, int threads, const Activity& activity, int since,
+                             F f) {
+    std::atomic<uint64_t> next{begin / STRETCH}, total{0};
+    uint64_t last = (uint64_t(end) + STRETCH - 1) / STRETCH;
+    auto work = [&] {
+        uint64_t sum = 0;
+        for (;;) {
+            uint64_t c = next.fetch_add(1);
+            if (c >= last) break;
+            uint32_t from = uint32_t(std::max<uint64_t>(begin, c * STRETCH));
+            uint32_t to = uint32_t(std::min<uint64_t>(end, (c + 1) * STRETCH));
+            for (int side = 0; side < 2; side++) {
+                if (__atomic_load_n(&activity.last[side][c], __ATOMIC_RELAXED) < since) continue;
+                for (uint32_t i = from; i < to; i++) sum += f(side, i);
+            }
+        }
+        total += sum;
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; k++) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+    return total;
+}
+
+// The result for the side to move in child (1 win, 0 draw, -1 loss), reached
+// from a position of table self by a capture or a pawn move.
+int zeroed_result(int self, const EgPosition& child) {
+    if (child.count < 5) {
+        uint8_t c = probe_code(child);
+        if (!code_is_value(c)) fail(five_tables[self], "a four-man table it leads to is missing");
+        return c == CODE_DRAW ? 0 : code_wins(c) ? 1 : -1;
+    }
+    bool swap_colours;
+    int id = five_table_of(child, swap_colours);
+    EgPosition p;
+    five_position_for_table(child, id, swap_colours, p);
+    const FiveTable& t = five_tables[id];
+    uint32_t index = five_index(t, p);
+    if (id == self) {
+        uint16_t v = load(t.value[p.side][index]);
+        if (!v_final(v)) fail(t, "a pawn move leads to a slice not yet solved");
+        return v == V_DRAW ? 0 : v_wins(v) ? 1 : -1;
+    }
+    int r = five_wdl(t, p.side, index);
+    if (r == 2) fail(five_tables[self], "a table it promotes into is missing");
+    return r;
+}
+
+// The result of a zeroing move for the side that makes it: the opponent's
+// result negated, the opponent's best of the table's answer and a capture
+// en passant when the move steps a pawn twice.
+int zeroing_move_result(int self, const EgPosition& pos, const EgMove& move, const EgPosition& child) {
+    int theirs = zeroed_result(self, child);
+    int pawn = double_step_pawn(pos, move);
+    if (pawn >= 0 && theirs < 1) {
+        EgMove captures[MAX_MEN];
+        for (int k = 0, n = gen_eg_ep_captures(child, pawn, captures); k < n; k++) {
+            EgPosition next;
+            if (make_eg_move(child, captures[k], next)) theirs = std::max(theirs, -zeroed_result(self, next));
+        }
+    }
+    return -theirs;
+}
+
+bool zeroing(const EgPosition& pos, const EgMove& move) {
+    return move.captured >= 0 || pos.type[move.man] == PAWN;
+}
+
+// First look at a position: mates, stalemates and what its zeroing moves give.
+uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
+    EgPosition pos;
+    if (!five_decode(t, index, side, pos)) return V_ILLEGAL;
+    EgMove moves[MAX_EG_MOVES];
+    int n = gen_eg_moves(pos, moves);
+    bool quiet = false, any = false;
+    int best = -2;
+    for (int i = 0; i < n; i++) {
+        bool z = zeroing(pos, moves[i]);
+        if (!z && quiet) continue;  // one legal quiet move is all this needs to know
+        EgPosition child;
+        if (!make_eg_move(pos, moves[i], child)) continue;
+        if (!z) {
+            quiet = true;
+            continue;
+        }
+        any = true;
+        best = std::max(best, zeroing_move_result(self, pos, moves[i], child));
+        if (best == 1) return 1;
+    }
+    if (!quiet && !any) return in_check(pos, side) ? V_LOSS : V_DRAW;
+    if (!quiet) return best == 0 ? V_DRAW : uint16_t(V_LOSS + 1);
+    return best == 0 ? V_NO_LOSS : V_UNKNOWN;
+}
+
+// Whether every quiet move of pos leads to a win of the opponent at most
+// n - 1 plies from zeroing (its zeroing moves are known to lose).
+bool all_quiet_moves_lose(const FiveTable& t, const EgPosition& pos, int n) {
+    EgMove moves[MAX_EG_MOVES];
+    for (int i = 0, count = gen_eg_moves(pos, moves); i < count; i++) {
+        if (zeroing(pos, moves[i])) continue;
+        EgPosition child;
+        if (!make_eg_move(pos, moves[i], child)) continue;
+        uint16_t v = load(t.value[child.side][five_index(t, child)]);
+        if (!v_wins(v) || v > n - 1) return false;
+    }
+    return true;
+}
+
+void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
+    FiveTable& t = five_tables[self];
+    parallel_for(begin, end, threads, [&](int side, uint32_t i) {
+        t.value[side][i] = initial_value(self, t, i, side);
+        return 0;
+    });
+    // The first look counts as pass 1 (it finds wins and losses at 0 and 1).
+    Activity written, marked;
+    written.reset(t.size, 1);
+    marked.reset(t.size, 0);
+    for (int n = 1;; n++) {
+        if (n >= V_LOSS - 1) fail(t, "distances beyond the value range");
+        // Wins at n: the predecessors of the losses at n - 1.
+        uint64_t found =
+            parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
+                if (load(t.value[side][i]) != V_LOSS + n - 1) return 0;
+                EgPosition pos, preds[MAX_EG_MOVES];
+                five_decode(t, i, side, pos, false);
+                uint64_t k = 0;
+                for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
+                    uint32_t j = five_index(t, preds[p]);
+                    uint16_t& v = t.value[side ^ 1][j];
+                    uint16_t old = load(v);
+                    if (old != V_UNKNOWN && old != V_NO_LOSS) continue;
+                    store(v, uint16_t(n));
+                    written.mark(side ^ 1, j, n);
+                    k++;
+                }
+                return k;
+            });
+        // Losses at n: predecessors of the wins at n - 1 whose every move now
+        // loses. Marked first, so that one with several such moves is
+        // looked at once.
+        if (n >= 2) {
+            parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
+                if (load(t.value[side][i]) != n - 1) return 0;
+                EgPosition pos, preds[MAX_EG_MOVES];
+                five_decode(t, i, side, pos, false);
+                for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
+                    uint32_t j = five_index(t, preds[p]);
+                    uint16_t& v = t.value[side ^ 1][j];
+                    if (load(v) != V_UNKNOWN) continue;
+                    store(v, V_CANDIDATE);
+                    marked.mark(side ^ 1, j, n);
+                }
+                return 0;
+            });
+            found +=
+                parallel_for_active(begin, end, threads, marked, n, [&](int side, uint32_t i) -> uint64_t {
+                    uint16_t& v = t.value[side][i];
+                    if (load(v) != V_CANDIDATE) return 0;
+                    EgPosition pos;
+                    five_decode(t, i, side, pos, false);
+                    bool lost = all_quiet_moves_lose(t, pos, n);
+                    store(v, lost ? uint16_t(V_LOSS + n) : V_UNKNOWN);
+                    if (lost) written.mark(side, i, n);
+                    return lost;
+                });
+        }
+        if (found == 0 && n >= 2) break;
+    }
+    parallel_for(begin, end, threads, [&](int side, uint32_t i) {
+        uint16_t& v = t.value[side][i];
+        if (v == V_UNKNOWN || v == V_NO_LOSS) v = V_DRAW;
+        return 0;
+    });
+}
+
+// The one-move search of a position over the values the tables give its moves.
+uint16_t one_move_value(int self, const FiveTable& t, const EgPosition& pos, bool& unknown) {
+    EgMove moves[MAX_EG_MOVES];
+    int n = gen_eg_moves(pos, moves);
+    bool any = false, draw = false;
+    int win = -1, loss = -1;
+    for (int i = 0; i < n; i++) {
+        EgPosition child;
+        if (!make_eg_move(pos, moves[i], child)) continue;
+        any = true;
+        int mine, dist;
+        if (zeroing(pos, moves[i])) {
+            mine = zeroing_move_result(self, pos, moves[i], child);
+            dist = 1;
+        } else {
+            uint16_t v = t.value[child.side][five_index(t, child)];
+            if (!v_final(v)) {
+                unknown = true;
+                return V_ILLEGAL;
+            }
+            mine = v == V_DRAW ? 0 : v_wins(v) ? -1 : 1;
+            dist = (v_wins(v) ? v : v - V_LOSS) + 1;
+        }
+        if (mine > 0)
+            win = win < 0 ? dist : std::min(win, dist);
+        else if (mine == 0)
+            draw = true;
+        else
+            loss = std::max(loss, dist);
+    }
+    if (!any) return in_check(pos, pos.side) ? V_LOSS : V_DRAW;
+    if (win >= 0) return uint16_t(win);
+    if (draw) return V_DRAW;
+    return uint16_t(V_LOSS + loss);
+}
+
+}  // namespace
+
+void five_generate(int table, int threads) {
+    FiveTable& t = five_tables[table];
+    for (int s = 0; s < 2; s++) t.value[s].assign(t.size, V_UNKNOWN);
+    for (size_t g = 0; g + 1 < t.group.size(); g++)
+        solve_group(table, t.group[g] * t.slice_size, t.group[g + 1] * t.slice_size, threads);
+}
+
+size_t five_verify(int table, int threads, uint64_t& checked) {
+    const FiveTable& t = five_tables[table];
+    std::atomic<uint64_t> positions{0};
+    uint64_t faults = parallel_for(0, t.size, threads, [&](int side, uint32_t i) -> uint64_t {
+        EgPosition pos;
+        uint16_t stored = t.value[side][i];
+        if (!five_decode(t, i, side, pos)) return stored != V_ILLEGAL;
+        positions.fetch_add(1, std::memory_order_relaxed);
+        bool unknown = false;
+        uint16_t expected = one_move_value(table, t, pos, unknown);
+        return unknown || expected != stored;
+    });
+    checked = positions;
+    return size_t(faults);
+}
+
+namespace {
+
+// What the file keeps of White to move: don't care where a capture wins.
+std::vector<uint8_t> white_symbols(int table, int threads) {
+    const FiveTable& t = five_tables[table];
+    std::vector<uint8_t> symbols(t.size);
+    parallel_for(0, t.size, threads, [&](int side, uint32_t i) -> uint64_t {
+        if (side != WHITE) return 0;
+        uint16_t v = t.value[WHITE][i];
+        uint8_t s = symbol_of_value(v);
+        EgPosition pos;
+        bool known;
+        if (v == 1 && five_decode(t, i, WHITE, pos, false) && capture_wins(pos, known)) s = SYMBOL_DONT_CARE;
+        symbols[i] = s;
+        return 0;
+    });
+    return symbols;
+}
+
+// The file's White to move against the table in memory, entry by entry.
+size_t file_faults(int table, const char* folder, int threads, const std::vector<uint8_t>& symbols) {
+    FiveTable& t = five_tables[table];
+    size_t used = 0;
+    if (!five_load(t, folder, SIZE_MAX, used)) return t.size;
+    uint64_t faults = parallel_for(0, t.size, threads, [&](int side, uint32_t i) -> uint64_t {
+        if (side != WHITE) return 0;
+        uint8_t expected = symbols[i];
+        return expected != SYMBOL_DONT_CARE && runs_value(*t.packed, i, SYMBOL_DONT_CARE) != expected;
+    });
+    five_release(t);
+    return size_t(faults);
+}
+
+bool wanted(const FiveOptions& options, int id, std::vector<bool>& memo, std::vector<bool>& seen) {
+    if (options.only.empty()) return true;
+    if (seen[id]) return memo[id];
+    seen[id] = true;
+    bool w = false;
+    for (const std::string& name : options.only) w = w || name == five_tables[id].name;
+    // A table is also needed when a wanted one promotes into it.
+    for (int other = 0; other < FIVE_COUNT && !w; other++) {
+        const std::vector<int>& to = five_tables[other].promotes_to;
+        if (std::find(to.begin(), to.end(), id) != to.end() && wanted(options, other, memo, seen)) w = true;
+    }
+    memo[id] = w;
+    return w;
+}
+
+bool file_exists(const char* folder, const char* name, const char* extension) {
+    char path[1024];
+    join_table_path(path, sizeof path, folder, name, extension);
+    FILE* f = path[0] ? std::fopen(path, "rb") : nullptr;
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+size_t file_bytes(const char* folder, const char* name) {
+    char path[1024];
+    join_table_path(path, sizeof path, folder, name, ".vbb");
+    FILE* f = path[0] ? std::fopen(path, "rb") : nullptr;
+    if (!f) return 0;
+    long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : 0;
+    std::fclose(f);
+    return size > 0 ? size_t(size) : 0;
+}
+
+}  // namespace
+
+bool five_generate_all(const char* folder, const FiveOptions& options) {
+    using clock = std::chrono::steady_clock;
+    auto start = clock::now();
+    std::vector<bool> memo(FIVE_COUNT, false), seen(FIVE_COUNT, false), want(FIVE_COUNT), done(FIVE_COUNT);
+    for (int id = 0; id < FIVE_COUNT; id++) {
+        want[id] = wanted(options, id, memo, seen);
+        done[id] = want[id] && five_file_valid(five_tables[id], folder);
+    }
+    auto dependents_pending = [&](int id) {
+        for (int other = 0; other < FIVE_COUNT; other++) {
+            const std::vector<int>& to = five_tables[other].promotes_to;
+            if (want[other] && !done[other] && std::find(to.begin(), to.end(), id) != to.end()) return true;
+        }
+        return false;
+    };
+    // A finished table without its work file cannot serve the tables that
+    // promote into it: made again when one of those is still to come.
+    for (int id = FIVE_COUNT - 1; id >= 0; id--)
+        if (done[id] && dependents_pending(id) && !file_exists(folder, five_tables[id].name, ".wdl"))
+            done[id] = false;
+    // Work files serve only the generation: gone as soon as no table still
+    // to be made promotes into theirs.
+    auto drop_work_file = [&](int id) {
+        if (!want[id] || dependents_pending(id)) return;
+        unmap_file(five_tables[id].wdl_file);
+        char path[1024];
+        join_table_path(path, sizeof path, folder, five_tables[id].name, ".wdl");
+        if (path[0]) std::remove(path);
+    };
+    bool ok = true;
+    uint64_t entries = 0, checked_total = 0;
+    size_t faults_total = 0, bytes = 0;
+    int made = 0;
+    for (int id = 0; id < FIVE_COUNT; id++) {
+        FiveTable& t = five_tables[id];
+        if (!want[id]) continue;
+        if (done[id]) {
+            bytes += file_bytes(folder, t.name);
+            if (dependents_pending(id) && !five_wdl_map(t, folder)) {
+                std::fprintf(stderr, "bitbases: cannot read the work file of %s in %s\n", t.name, folder);
+                return false;
+            }
+            if (options.verbose) std::printf("%-6s kept\n", t.name);
+            continue;
+        }
+        for (int to : t.promotes_to)
+            if (!five_wdl_map(five_tables[to], folder)) {
+                std::fprintf(stderr, "bitbases: %s needs the work file of %s\n", t.name,
+                             five_tables[to].name);
+                return false;
+            }
+        auto t0 = clock::now();
+        five_generate(id, options.threads);
+        double secs = std::chrono::duration<double>(clock::now() - t0).count();
+        int longest = 0;
+        uint64_t wins = 0, legal = 0;
+        for (int s = 0; s < 2; s++)
+            for (uint16_t v : t.value[s]) {
+                legal += v != V_ILLEGAL;
+                wins += v_wins(v);
+                if (v_wins(v)) longest = std::max<int>(longest, v);
+            }
+        std::vector<uint8_t> symbols = white_symbols(id, options.threads);
+        if (!five_save(t, folder, symbols)) {
+            std::fprintf(stderr, "bitbases: cannot write %s into %s\n", t.name, folder);
+            return false;
+        }
+        done[id] = true;
+        if (dependents_pending(id) && !(five_wdl_save(t, folder) && five_wdl_map(t, folder))) {
+            std::fprintf(stderr, "bitbases: cannot write the work file of %s into %s\n", t.name, folder);
+            return false;
+        }
+        size_t size = file_bytes(folder, t.name);
+        bytes += size;
+        entries += uint64_t(t.size) * 2;
+        made++;
+        char verdict[96] = "";
+        if (options.verify) {
+            auto v0 = clock::now();
+            uint64_t checked = 0;
+            size_t faults =
+                five_verify(id, options.threads, checked) + file_faults(id, folder, options.threads, symbols);
+            double vsecs = std::chrono::duration<double>(clock::now() - v0).count();
+            std::snprintf(verdict, sizeof verdict, ", verified %llu positions: %zu faults (%.1f s)",
+                          (unsigned long long)checked, faults, vsecs);
+            checked_total += checked;
+            faults_total += faults;
+            ok = ok && faults == 0;
+        }
+        if (options.verbose) {
+            std::printf(
+                "%-6s %10u entries per side, %11llu positions, %5.1f%% won, longest win %3d plies to "
+                "zeroing, "
+                "%9zu bytes, %6.1f s%s\n",
+                t.name, t.size, (unsigned long long)legal, legal ? 100.0 * wins / legal : 0.0, longest, size,
+                secs, verdict);
+            std::fflush(stdout);
+        }
+        if (!options.keep)
+            for (int s = 0; s < 2; s++) std::vector<uint16_t>().swap(t.value[s]);
+        for (int to : t.promotes_to) drop_work_file(to);
+    }
+    for (int id = 0; id < FIVE_COUNT; id++) drop_work_file(id);
+    if (options.verbose) {
+        double secs = std::chrono::duration<double>(clock::now() - start).count();
+        std::printf(
+            "five-man: %d tables made, %llu entries, %zu bytes on disk for the tables wanted, %.1f s on %d "
+            "threads",
+            made, (unsigned long long)entries, bytes, secs, options.threads);
+        if (options.verify)
+            std::printf(", %llu positions verified, %zu faults", (unsigned long long)checked_total,
+                        faults_total);
+        std::printf("\n");
+    }
+    return ok;
+}
+
+}  // namespace egbb

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/make_move.h"
@@ -266,6 +267,13 @@ TEST(TuneKeys, GroupsKeysAndBounds) {
         ASSERT_TRUE(select_tune_keys(key, keys, error));
         EXPECT_LE(keys[0].lo, key_value(param_keys[keys[0].index]) / 2) << key;
         EXPECT_GE(keys[0].hi, key_value(param_keys[keys[0].index]) * 2) << key;
+    }
+    // The two king distances ended on their upper bounds (15 and 40): the
+    // bounds now give a fit several times that.
+    for (const auto& [key, last] : {std::pair{"attacker_distance", 15}, std::pair{"defender_distance", 40}}) {
+        ASSERT_TRUE(select_tune_keys(key, keys, error));
+        EXPECT_GE(keys[0].hi, 4 * last) << key;
+        EXPECT_EQ(keys[0].lo, 0) << key;
     }
 
     EXPECT_FALSE(select_tune_keys("use_lazy_eval", keys, error));

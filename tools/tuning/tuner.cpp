@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "board/geometry.h"
@@ -83,6 +84,17 @@ double fit_scale(const std::vector<double>& values, const std::vector<double>& r
     return (a + b) / 2;
 }
 
+// Keys whose fit to stockfish's labels ended on the upper bound of the
+// general rule (15 and 40): given four times its room.
+struct WideKey {
+    const char* key;
+    int hi;
+};
+constexpr WideKey WIDE_KEYS[] = {
+    {"attacker_distance", 60},
+    {"defender_distance", 160},
+};
+
 TuneKey tune_key_for(int index) {
     const ParamKey& key = param_keys[index];
     const double centre = (key.random_min + key.random_max) / 2.0;
@@ -92,6 +104,8 @@ TuneKey tune_key_for(int index) {
     t.index = index;
     t.lo = std::min(int(std::floor(centre - half)), key.random_min);
     t.hi = std::max(int(std::ceil(centre + half)), key.random_max);
+    for (const WideKey& w : WIDE_KEYS)
+        if (std::strcmp(w.key, key.key) == 0) t.hi = w.hi;
     if (key.random_min >= 0) t.lo = std::max(t.lo, 0);
     t.step = std::max(1, (t.hi - t.lo) / 16);
     return t;

@@ -25,6 +25,7 @@
 #include "search/trans.h"
 #include "test_support.h"
 #include "tuning/labelled.h"
+#include "tuning/spsa.h"
 #include "tuning/tuner.h"
 
 namespace {
@@ -417,15 +418,13 @@ TEST_F(TuneFiles, SelfplayWritesQuietLabelledPositionsAndPgn) {
 }
 
 // The file shipped in the repository: the engine reads it back unchanged,
-// only evaluation keys differ from the defaults, and each within its bounds.
+// and every key that differs from the defaults is one the tuners move, within
+// their bounds.
 TEST(TunedFile, ReadsBackUnchangedAndStaysInBounds) {
     const std::string tuned = read_text(VORMASK_TUNED_FILE);
     ASSERT_FALSE(tuned.empty());
     EXPECT_EQ(engine_rewrite(tuned), tuned);
 
-    std::vector<TuneKey> keys;
-    std::string error;
-    ASSERT_TRUE(select_tune_keys("", keys, error));
     std::istringstream in(tuned), defaults(read_text(VORMASK_TEST_DATA "/vormask_default.cfg"));
     std::string line, default_line;
     int changed = 0;
@@ -436,12 +435,14 @@ TEST(TunedFile, ReadsBackUnchangedAndStaysInBounds) {
         std::string key;
         int value = 0;
         words >> key >> value;
-        const TuneKey* found = nullptr;
-        for (const TuneKey& k : keys)
-            if (key == param_keys[k.index].key) found = &k;
-        ASSERT_NE(found, nullptr) << line;
-        EXPECT_GE(value, found->lo) << line;
-        EXPECT_LE(value, found->hi) << line;
+        int index = -1;
+        for (int i = 0; i < PARAM_KEY_COUNT; i++)
+            if (key == param_keys[i].key) index = i;
+        ASSERT_GE(index, 0) << line;
+        int lo = 0, hi = 0;
+        ASSERT_TRUE(game_tune_bounds(index, lo, hi)) << line;
+        EXPECT_GE(value, lo) << line;
+        EXPECT_LE(value, hi) << line;
     }
     EXPECT_GT(changed, 0);
 }

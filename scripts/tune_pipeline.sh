@@ -49,7 +49,7 @@ if [ $quick = 1 ]; then
   verify_games=20 verify_tc=1+0.01
 else
   games=7200 depth=5 label_depth=8 iterations=15
-  steps=120 step_games=16 check_games=2 tune_tc=5+0.05
+  steps=100 step_games=16 check_games=2 tune_tc=3+0.03
   verify_games=400 verify_tc=10+0.1
 fi
 
@@ -84,7 +84,7 @@ for stage in "${stages[@]}"; do
       # evaluation. A state file that exists is resumed.
       "$tools" gametune --state "$work/gametune.state" --start "$work/eval.cfg" \
         --openings tuned/tune-openings.epd --params "$(cat tuned/gametune-keys.txt)" \
-        --tc $tune_tc --steps $steps --games-per-step $step_games --check-games $check_games --seed 1 \
+        --tc $tune_tc --steps $steps --games-per-step $step_games --check-games $check_games --seed 3 \
         --concurrency "$jobs" --engine "$engine" --out "$work/tuned.cfg" | tee "$work/gametune.log" | tail -n 2
       ;;
     verify)

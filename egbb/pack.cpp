@@ -11,7 +11,7 @@ namespace egbb {
 
 namespace {
 
-constexpr uint32_t NEIGHBOUR[PACK_NEIGHBOURS] = {1, 8, 64, 512, 4096, 32768};
+constexpr uint32_t NEIGHBOUR[PACK_NEIGHBOURS] = {1, 8, 64, 512};
 constexpr int WDL_DRAW = 0, WDL_WIN = PACK_WDL_CONTEXTS;
 constexpr int RESULT_BASE = 2 * PACK_WDL_CONTEXTS;
 constexpr int RESULT_SIZE = (PACK_MODEL_SIZE - RESULT_BASE) / 2;

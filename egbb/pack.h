@@ -4,14 +4,19 @@
 // binary arithmetic coder in blocks of PACK_BLOCK entries. Each entry is
 // coded with fixed probabilities, kept with the table, chosen by the
 // results of the entries one square back for the men that vary fastest in
-// the index (1, 8, 64, 512, 4096 and 32768 entries before it, within its
-// block): a table's results change where a man crosses a line of attack,
-// so neighbours in the index predict each other far better than runs do.
+// the index (1, 8, 64 and 512 entries before it, within its block): a
+// table's results change where a man crosses a line of attack, so
+// neighbours in the index predict each other far better than runs do.
 // A distance class is coded as "the same as the neighbour's", one more,
 // one less, or in full.
 //
 // Entries whose value does not matter (no position; a capture that the
 // probe tries first decides it) are set to whatever costs least.
+//
+// Blocks are small because a probe decodes a whole block: the search's
+// probes jump between king squares, and with blocks of 65536 entries the
+// engine searched 30 times slower in five-man endings (4096 cost about
+// half as much again on disk as 65536 in KRB v KR and KRN v KR).
 //
 // A probe decodes its block into a cache shared by the probing threads
 // (or a block of its own when the cache is taken); reading a file, even a
@@ -24,10 +29,10 @@
 
 namespace egbb {
 
-constexpr int PACK_BLOCK_BITS = 16;
+constexpr int PACK_BLOCK_BITS = 12;
 constexpr uint32_t PACK_BLOCK = 1u << PACK_BLOCK_BITS;
-constexpr int PACK_NEIGHBOURS = 6;
-constexpr int PACK_WDL_CONTEXTS = 729;  // 3 ^ PACK_NEIGHBOURS
+constexpr int PACK_NEIGHBOURS = 4;
+constexpr int PACK_WDL_CONTEXTS = 81;  // 3 ^ PACK_NEIGHBOURS
 constexpr int PACK_DISTANCE_CONTEXTS = 17;
 // Probabilities of a 0 for each decision, 12 bits: "draw?" and "win?" per
 // neighbour context, then per result (win, loss) "as the reference?" (by

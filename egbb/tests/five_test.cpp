@@ -259,6 +259,7 @@ TEST(FiveFiles, DamagedFilesAreNeverReadOutOfBounds) {
     for (uint32_t i = 0; i < t.size; i += 101) ASSERT_EQ(packed_symbol(*t.packed, i), symbols[i]);
     five_release(t);
     const size_t model = 20, counts = model + 2 * PACK_MODEL_SIZE, offsets = counts + 8;
+    const size_t data = offsets + 4 * ((size_t(t.size) + PACK_BLOCK - 1) / PACK_BLOCK + 1);
     struct Damage {
         size_t at;
         int value, next;  // next: the byte after, or -1
@@ -275,7 +276,7 @@ TEST(FiveFiles, DamagedFilesAreNeverReadOutOfBounds) {
         {offsets + 4 * 9 + 2, 0x55, -1, good.size(), "a block offset moved"},
         {offsets + 4 * 9 + 3, 0x7f, -1, good.size(), "a block offset far past the data"},
         {good.size() - 20, 0xff, -1, good.size(), "damaged last bytes"},
-        {offsets + 4 * 300 + 40, 0x00, -1, good.size(), "damaged first bytes"},
+        {data + 40, 0x00, -1, good.size(), "damaged first bytes"},
         {0, -1, -1, good.size() / 2, "cut in half"},
         {0, -1, -1, good.size() + 1, "a byte too many"},
     };
@@ -289,7 +290,7 @@ TEST(FiveFiles, DamagedFilesAreNeverReadOutOfBounds) {
         std::fclose(f);
         used = 0;
         bool loaded = five_load(t, folder.c_str(), SIZE_MAX, used);
-        bool damaged_data = d.at >= offsets + 4 * 300 && d.value >= 0;
+        bool damaged_data = d.at >= data && d.value >= 0;
         EXPECT_EQ(loaded, damaged_data) << d.what;
         if (!loaded) continue;
         for (uint32_t i = 0; i < t.size; i += 4099) EXPECT_LT(packed_symbol(*t.packed, i), PACK_SYMBOLS);

@@ -113,8 +113,16 @@ struct Encoder {
         }
         while (range < TOP) range <<= 8, shift();
     }
+    // Ends on the value of the final range with the most zero bytes at its
+    // end and writes none of them: the decoder reads zeros past the end.
+    // The first byte out is always 0 (no carry reaches it) and is dropped
+    // too; the decoder starts one byte later.
     void finish() {
-        for (int k = 0; k < 5; k++) shift();
+        low = (low + 0xffffffu) & ~uint64_t(0xffffffu);  // within the range, as range >= 2^24
+        shift();
+        shift();
+        while (!out.empty() && out.back() == 0) out.pop_back();
+        if (!out.empty()) out.erase(out.begin());
     }
 };
 
@@ -125,7 +133,7 @@ struct Decoder {
     const uint8_t* end;
     uint32_t range = 0xffffffffu, code = 0;
     Decoder(const uint8_t* begin, const uint8_t* stop) : at(begin), end(stop) {
-        for (int k = 0; k < 5; k++) code = code << 8 | next();
+        for (int k = 0; k < 4; k++) code = code << 8 | next();
     }
     uint8_t next() { return at < end ? *at++ : 0; }
     int bit(uint32_t p0) {

@@ -61,6 +61,12 @@ int run_bitbases(int argc, char** argv) {
     // has nothing to do.
     if (five_tables_pending(argv[1], options) == 0) {
         std::printf("five-man: every table wanted is in %s\n", argv[1]);
+        // The check needs both sides to move in memory, as only generation
+        // has them: say so rather than let the run pass for a check.
+        if (options.verify)
+            std::printf(
+                "five-man: nothing was made, so nothing was verified (--verify checks tables as they are "
+                "made)\n");
         return 0;
     }
     if (!generate_all(argv[1], true, options.threads)) return 1;

@@ -298,7 +298,8 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
                 ASSERT_GT(best_rank, -1000000) << fen_of(at) << ": no reply";
             }
             quiet = capture || mover_man >= 0 ? 0 : quiet + 1;
-            ASSERT_LT(quiet, 100) << fen_of(start) << ": fifty moves without a capture or pawn move";
+            ASSERT_LT(quiet, 100) << fen_of(start) << ": fifty moves without a capture or pawn move, at "
+                                  << fen_of(at);
             at = next;
             EgMove replies[MAX_EG_MOVES];
             bool any = false;

@@ -74,11 +74,14 @@ int run_bitbases(int argc, char** argv) {
     if (options.verify) {
         std::atomic<int> next{0};
         std::mutex print;
+        uint64_t checked = 0;  // every entry, both sides to move
         auto work = [&] {
             for (int id; (id = next++) < TABLE_COUNT;) {
                 size_t f = verify_table(id);
                 std::lock_guard<std::mutex> guard(print);
-                std::printf("verify %-5s %zu faults\n", tables[id].name, f);
+                std::printf("verify %-5s %9llu entries, %zu faults\n", tables[id].name,
+                            2ull * tables[id].size, f);
+                checked += 2ull * tables[id].size;
                 faults += f;
             }
         };
@@ -86,6 +89,8 @@ int run_bitbases(int argc, char** argv) {
         for (int k = 1; k < options.threads; k++) pool.emplace_back(work);
         work();
         for (std::thread& th : pool) th.join();
+        std::printf("four-man: %llu entries verified, %zu faults\n", (unsigned long long)checked,
+                    faults.load());
     }
     if (!five_generate_all(argv[1], options)) return 1;
     return faults == 0 ? 0 : 1;

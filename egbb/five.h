@@ -52,7 +52,7 @@ inline bool v_final(uint16_t v) { return v < V_CANDIDATE; }
 // distance). A position where a capture wins is left to the probe, which
 // tries the captures before it reads the file: don't care, like the
 // entries of no position.
-constexpr int EXACT_DISTANCE = 0;
+constexpr int EXACT_DISTANCE = 1;
 constexpr int DISTANCE_STEP = 8;
 constexpr uint8_t SYMBOL_WIN = 0;     // + distance, 1 .. 126
 constexpr uint8_t SYMBOL_LOSS = 127;  // + distance, 0 .. 126

@@ -29,6 +29,12 @@ const std::string FAKE_DIR = VORMASK_FAKE_EGBB_DIR;  // + "full/", "noload/", "n
 
 std::string fake_folder(const char* variant) { return FAKE_DIR + variant + "/"; }
 
+// The same stand-ins built for the engine the child-process tests drive,
+// under the file name that engine loads.
+std::string engine_fake_library(const char* variant) {
+    return test_setting("VORMASK_TEST_FAKE_EGBB_DIR", FAKE_DIR) + variant + "/" + test_engine_library_name();
+}
+
 // The test's own handle on a library file the binding loads: the same file
 // gives the same loaded instance, so the test sees what the binding did.
 struct Fake {
@@ -366,8 +372,7 @@ bool search_score(EngineProcess& engine, const std::string& go, int& score) {
 TEST(BitbaseEngine, TheSearchProbesALibraryInTheBitbaseFolder) {
     EngineProcess engine;
     std::filesystem::create_directories(engine.path("bb"));
-    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
-                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    ASSERT_TRUE(engine.copy_file(engine_fake_library("full"), "bb/" + test_engine_library_name()));
     ASSERT_TRUE(engine.write_file("bb/fake_answers.txt", "-1 -1 -1 -1 -1 -1 -1 -1 -1 0\n"));
     ASSERT_TRUE(engine.start());
     engine.send("setoption name OwnBook value false");
@@ -392,10 +397,10 @@ TEST(BitbaseEngine, TheSearchProbesALibraryInTheBitbaseFolder) {
 TEST(BitbaseEngine, EveryLoadAttemptIsReported) {
     EngineProcess engine;
     std::filesystem::create_directories(engine.path("bb"));
-    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
-                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    ASSERT_TRUE(engine.copy_file(engine_fake_library("full"), "bb/" + test_engine_library_name()));
     ASSERT_TRUE(engine.start());
-    const std::string library = BITBASE_LIBRARY_NAME;
+    const std::string library = test_engine_library_name();
+    const std::string separator(1, test_engine_separator());
     const std::string bb = engine.path("bb");
     struct Step {
         std::string command, reply;
@@ -404,10 +409,10 @@ TEST(BitbaseEngine, EveryLoadAttemptIsReported) {
         {"setoption name Bitbase Path value " + bb + "x",
          "info string bitbase library not loaded: " + bb + "x" + library + " does not exist"},
         {"setoption name Bitbase Path value " + bb,
-         "info string bitbase library loaded from " + bb + "/" + library},
+         "info string bitbase library loaded from " + bb + separator + library},
         {"setoption name Bitbase Path value " + bb + "x", ""},
         {"setoption name Bitbase Cache value 64",
-         "info string bitbase library from " + bb + "/" + library + " now has a cache of 64 MB"},
+         "info string bitbase library from " + bb + separator + library + " now has a cache of 64 MB"},
         {"setoption name Bitbase Cache value 64", ""},
     };
     for (const Step& step : steps) {
@@ -432,8 +437,7 @@ TEST(BitbaseEngine, EveryLoadAttemptIsReported) {
 TEST(BitbaseEngine, TheSearchDoesNotProbeWhereEnPassantIsPossible) {
     EngineProcess engine;
     std::filesystem::create_directories(engine.path("bb"));
-    ASSERT_TRUE(engine.copy_file(fake_folder("full") + BITBASE_LIBRARY_NAME,
-                                 std::string("bb/") + BITBASE_LIBRARY_NAME));
+    ASSERT_TRUE(engine.copy_file(engine_fake_library("full"), "bb/" + test_engine_library_name()));
     // Black to move, kings a1 and h8, White's pawn a4, Black's b4: lost for Black.
     ASSERT_TRUE(engine.write_file("bb/fake_answers.txt", "1 0 63 6 24 12 25 0 0 -28000\n"));
     ASSERT_TRUE(engine.start());
@@ -452,13 +456,19 @@ TEST(BitbaseEngine, TheSearchDoesNotProbeWhereEnPassantIsPossible) {
 // The project's own library, its generator making the table files.
 namespace {
 
-// A folder with the library and the KQ v K table, as a user would lay it out.
-std::string real_library_folder(const std::string& dir) {
+// A folder with the library and the KQ v K table, as a user would lay it
+// out: the library built here, or the one built for the engine the
+// child-process tests drive.
+std::string real_library_folder(const std::string& dir, bool for_engine = false) {
     std::string folder = dir + "/";
     if (!egbb::generate_table("kqk") || !egbb::write_table(egbb::table_find("kqk"), folder.c_str()))
         return "";
     std::error_code error;
-    std::filesystem::copy_file(VORMASK_EGBB_LIBRARY, folder + BITBASE_LIBRARY_NAME, error);
+    if (for_engine)
+        std::filesystem::copy_file(test_setting("VORMASK_TEST_EGBB_LIBRARY", VORMASK_EGBB_LIBRARY),
+                                   folder + test_engine_library_name(), error);
+    else
+        std::filesystem::copy_file(VORMASK_EGBB_LIBRARY, folder + BITBASE_LIBRARY_NAME, error);
     return error ? "" : folder;
 }
 
@@ -509,7 +519,7 @@ TEST_F(BitbaseTest, TheProjectsOwnLibraryAnswersThroughTheBinding) {
 TEST(BitbaseEngine, TheSearchReadsWinsFromTheProjectsOwnLibrary) {
     EngineProcess engine;
     std::filesystem::create_directories(engine.path("bb"));
-    ASSERT_FALSE(real_library_folder(engine.path("bb")).empty());
+    ASSERT_FALSE(real_library_folder(engine.path("bb"), true).empty());
     ASSERT_TRUE(engine.start());
     engine.send("setoption name OwnBook value false");
     engine.send("setoption name Bitbase Path value " + engine.path("bb/"));

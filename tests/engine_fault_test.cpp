@@ -71,7 +71,8 @@ struct Fault {
 };
 
 TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
-    const std::string fake = VORMASK_FAKE_EGBB_DIR;
+    const std::string fake = test_setting("VORMASK_TEST_FAKE_EGBB_DIR", VORMASK_FAKE_EGBB_DIR);
+    static const std::string library = test_engine_library_name();
     const Fault faults[] = {
         {"log is a folder",
          [](EngineProcess& e) { make_folder(e, "vormask.log"); },
@@ -115,19 +116,23 @@ TEST(Faults, EngineKeepsAnsweringAndPlaysLegalMoves) {
          {"setoption name Bitbase Path value " + fake + "noload/"},
          nullptr},
         {"bitbase library is not a library",
-         [](EngineProcess& e) { e.write_file("egbbso.so", "not a shared library\n"); },
+         [](EngineProcess& e) { e.write_file(library, "not a shared library\n"); },
          {"setoption name Bitbase Path value ./"},
          nullptr},
         {"bitbase library is a folder",
-         [](EngineProcess& e) { make_folder(e, "egbbso.so"); },
+         [](EngineProcess& e) { make_folder(e, library.c_str()); },
          {"setoption name Bitbase Path value ./"},
          nullptr},
         {"bitbase library is a named pipe",
-         [](EngineProcess& e) { make_fifo(e, "egbbso.so"); },
+         [](EngineProcess& e) { make_fifo(e, library.c_str()); },
          {"setoption name Bitbase Path value ./"},
          nullptr},
     };
     for (const Fault& fault : faults) {
+        // A Windows file system has no named pipes among its files; wine
+        // shows the Unix ones in its own way.
+        if (test_engine_is_windows() && std::string(fault.name).find("named pipe") != std::string::npos)
+            continue;
         SCOPED_TRACE(fault.name);
         EngineProcess engine;
         if (fault.before_start) fault.before_start(engine);

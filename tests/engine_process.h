@@ -16,6 +16,12 @@
 // The child's stderr is left on the test's stderr, so sanitizer reports show
 // in the test output. The destructor ends the child's input, kills it when it
 // does not exit, and removes the directory.
+//
+// Another build of the engine can stand in for the one built with the
+// tests: VORMASK_TEST_ENGINE names its program, VORMASK_TEST_LAUNCHER a
+// program that runs it (scripts/wine-tests.sh runs the Windows builds with
+// "wine" so), and VORMASK_TEST_FAKE_EGBB_DIR and VORMASK_TEST_EGBB_LIBRARY
+// the stand-in and the real bitbase libraries built for it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,11 +45,54 @@
 
 #include "test_support.h"
 
+inline std::string test_setting(const char* name, const std::string& otherwise) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : otherwise;
+}
+
+// The program the child-process tests drive, and what runs it ("" when it
+// runs itself).
+inline std::string test_engine_program() { return test_setting("VORMASK_TEST_ENGINE", VORMASK_ENGINE_PATH); }
+inline std::string test_engine_launcher() { return test_setting("VORMASK_TEST_LAUNCHER", ""); }
+
+// Every time-out of a read or a wait is multiplied by this: the time-outs only
+// catch a silent engine, and a sanitizer build, an engine under wine or a
+// loaded two-core machine takes several times as long for the same search.
+// VORMASK_TEST_TIMEOUT_SCALE sets it (a whole number, 1 to 20).
+inline int test_timeout_scale() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int built = 3;
+#else
+    constexpr int built = 1;
+#endif
+    const std::string text = test_setting("VORMASK_TEST_TIMEOUT_SCALE", "");
+    int scale = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || scale > 20) return built;
+        scale = scale * 10 + (c - '0');
+    }
+    return scale >= 1 && scale <= 20 ? scale : built;
+}
+
+// Whether that program is a Windows one, which names its bitbase library and
+// joins folder and file names in its own way.
+inline bool is_windows_program(const std::string& program) {
+    return program.size() > 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+inline bool test_engine_is_windows() { return is_windows_program(test_engine_program()); }
+inline std::string test_engine_library_name() {
+    return test_engine_is_windows() ? "egbbdll.dll" : "egbbso.so";
+}
+inline char test_engine_separator() { return test_engine_is_windows() ? '\\' : '/'; }
+
 class EngineProcess {
    public:
     static constexpr int DEFAULT_TIMEOUT_MS = 10000;
 
-    explicit EngineProcess(std::string program = VORMASK_ENGINE_PATH) : program_(std::move(program)) {}
+    explicit EngineProcess(std::string program = test_engine_program())
+        : program_(std::move(program)),
+          launcher_(test_engine_launcher()),
+          windows_(is_windows_program(program_)) {}
 
     // The end of its input ends the engine as a GUI's exit would, through
     // its own exit path (a coverage build writes its counts there); one that
@@ -76,8 +125,9 @@ class EngineProcess {
 
     bool file_exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
-    // Whole file as bytes; empty when it does not exist.
-    std::string read_file(const std::string& name) const { return read_text(path(name)); }
+    // Whole file as bytes; empty when it does not exist. A Windows program
+    // writes text files in text mode: their CR LF line ends read as LF.
+    std::string read_file(const std::string& name) const { return text_of(read_text(path(name))); }
 
     // Caps the child's address space (setrlimit RLIMIT_AS) from its start;
     // 0 leaves it as it is. Set before start(). Not for sanitizer builds,
@@ -155,6 +205,12 @@ class EngineProcess {
             if (processor_limit_ > 0 && sched_setaffinity(0, sizeof affinity_, &affinity_) != 0) _exit(124);
             dup2(in_pipe[0], 0);
             dup2(out_pipe[1], 1);
+            if (!launcher_.empty()) {
+                char* argv[] = {const_cast<char*>(launcher_.c_str()), const_cast<char*>(program_.c_str()),
+                                nullptr};
+                execvp(launcher_.c_str(), argv);
+                _exit(127);
+            }
             char* argv[] = {const_cast<char*>(program_.c_str()), nullptr};
             execv(program_.c_str(), argv);
             _exit(127);
@@ -189,28 +245,17 @@ class EngineProcess {
     // output has ended without a newline; a partial line then stays buffered
     // and is returned by rest().
     bool read_line(std::string& line, int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            size_t newline = pending_.find('\n');
-            if (newline != std::string::npos) {
-                line = pending_.substr(0, newline);
-                pending_.erase(0, newline + 1);
-                return true;
-            }
-            if (!fill(deadline)) return false;
-        }
+        return read_line_by(line, deadline_after(timeout_ms));
     }
 
     // Reads lines until one equals `last` exactly; every line read, `last`
     // included, is appended to `lines`. False on time-out or end of output.
     bool read_until(const std::string& last, std::vector<std::string>& lines,
                     int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         std::string line;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_line(line, int(left.count()))) return false;
+            if (!read_line_by(line, deadline)) return false;
             lines.push_back(line);
             if (line == last) return true;
         }
@@ -219,12 +264,10 @@ class EngineProcess {
     // Same, for a line that starts with `prefix`; `found` gets that line.
     bool read_until_prefix(const std::string& prefix, std::string& found,
                            std::vector<std::string>* lines = nullptr, int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         std::string line;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_line(line, int(left.count()))) return false;
+            if (!read_line_by(line, deadline)) return false;
             if (lines) lines->push_back(line);
             if (line.compare(0, prefix.size(), prefix) == 0) {
                 found = line;
@@ -236,7 +279,7 @@ class EngineProcess {
     // Reads everything until the child closes its output (normally at exit).
     // False on time-out; what arrived is returned either way.
     bool read_all(std::string& out, int timeout_ms = DEFAULT_TIMEOUT_MS) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         while (!output_ended_)
             if (!fill(deadline) && !output_ended_) {
                 out = rest();
@@ -250,7 +293,7 @@ class EngineProcess {
     std::string rest() {
         std::string text;
         text.swap(pending_);
-        return text;
+        return text_of(text);
     }
 
     // Waits for the child to exit. Returns its exit status, 128 + the signal
@@ -258,7 +301,7 @@ class EngineProcess {
     int wait_exit(int timeout_ms = DEFAULT_TIMEOUT_MS) {
         if (pid_ <= 0) return -1;
         if (exited_) return exit_status_;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const Clock::time_point deadline = deadline_after(timeout_ms);
         for (;;) {
             int status = 0;
             pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -282,6 +325,34 @@ class EngineProcess {
     }
 
    private:
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point deadline_after(int timeout_ms) {
+        return Clock::now() + std::chrono::milliseconds(int64_t(timeout_ms) * test_timeout_scale());
+    }
+
+    // One line by the deadline; see read_line.
+    bool read_line_by(std::string& line, Clock::time_point deadline) {
+        for (;;) {
+            size_t newline = pending_.find('\n');
+            if (newline != std::string::npos) {
+                line = pending_.substr(0, newline);
+                pending_.erase(0, newline + 1);
+                // A Windows program writes its lines in text mode, ending them with CR LF.
+                if (windows_ && !line.empty() && line.back() == '\r') line.pop_back();
+                return true;
+            }
+            if (!fill(deadline)) return false;
+        }
+    }
+
+    std::string text_of(std::string bytes) const {
+        if (!windows_) return bytes;
+        std::string text;
+        for (size_t i = 0; i < bytes.size(); i++)
+            if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+        return text;
+    }
+
     static void close_fd(int& fd) {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -311,6 +382,8 @@ class EngineProcess {
     }
 
     std::string program_;
+    std::string launcher_;
+    bool windows_;
     ScratchFolder scratch_{"test"};
     std::string pending_;
     uint64_t address_space_limit_ = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/input.h"
 #include "test_support.h"
 
 namespace {
@@ -62,6 +64,9 @@ TEST(PrintLine, FormatsAddsTheNewlineAndCutsLongLines) {
 }
 
 TEST(InputAvailable, SeesWaitingBytesWithoutBlocking) {
+#ifdef VORMASK_INPUT_READER
+    GTEST_SKIP() << "built to read standard input in a thread: the poll is not used";
+#endif
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     int saved = dup(0);
@@ -115,6 +120,21 @@ TEST(Clock, WallAndCpuTime) {
     volatile uint64_t sink = 0;
     while (cpu_clock_seconds() - cpu_start < 0.02) sink = sink + 1;
     EXPECT_GT(sink, 0u);
+}
+
+// The search times moves of a few milliseconds at bullet speed: a clock
+// that steps by 10 or 16 ms (the Windows tick count) cannot. Nor may it go
+// back, or a search could measure a negative time.
+TEST(WallClock, StepsFinerThanAMillisecondAndNeverBack) {
+    double last = wall_clock_seconds();
+    double finest = 1.0;
+    for (int i = 0; i < 2000000 && finest >= 0.0005; i++) {
+        double now = wall_clock_seconds();
+        ASSERT_GE(now, last);
+        if (now > last) finest = std::min(finest, now - last);
+        last = now;
+    }
+    EXPECT_LT(finest, 0.0005);
 }
 
 }  // namespace

@@ -830,8 +830,9 @@ TEST(SearchProtocol, BookMoveIsPlayedWithoutSearchingButNeverWhilePondering) {
 // found there wins, and an absolute one is only looked for where it says.
 TEST(SearchProtocol, BookBesideTheProgramIsFoundFromAnyWorkingFolder) {
     EngineProcess program_home;  // only its folder: the program and its books
-    ASSERT_TRUE(program_home.copy_file(VORMASK_ENGINE_PATH, "vormask"));
-    std::filesystem::permissions(program_home.path("vormask"), std::filesystem::perms::owner_all);
+    const std::string program = std::filesystem::path(test_engine_program()).filename();
+    ASSERT_TRUE(program_home.copy_file(test_engine_program(), program));
+    std::filesystem::permissions(program_home.path(program), std::filesystem::perms::owner_all);
     ASSERT_TRUE(program_home.write_file("book.bin", one_entry_book(16 + 64 * 8)));  // a2a3
     std::filesystem::create_directory(program_home.path("books"));
     ASSERT_TRUE(program_home.write_file("books/main.bin", one_entry_book(17 + 64 * 9)));  // b2b3
@@ -848,7 +849,7 @@ TEST(SearchProtocol, BookBesideTheProgramIsFoundFromAnyWorkingFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.book_path);
-        EngineProcess engine(program_home.path("vormask"));
+        EngineProcess engine(program_home.path(program));
         if (c.here) {
             ASSERT_TRUE(engine.write_file("book.bin", one_entry_book(23 + 64 * 15)));  // h2h3
         }

@@ -264,6 +264,13 @@ constexpr int SANITIZER_THREADS = 0;
 constexpr int SANITIZER_THREADS = 0;
 #endif
 
+// An engine built to read its input in a thread has that thread too.
+#ifdef VORMASK_INPUT_READER
+constexpr int READER_THREADS = 1;
+#else
+constexpr int READER_THREADS = 0;
+#endif
+
 // Under an affinity limit ("taskset -c 0-1") the engine counts only the
 // processors it may run on: it starts that many search threads (the main
 // thread and its workers), not one per processor of the machine.
@@ -277,7 +284,9 @@ TEST(Threads, EngineStartsOneThreadPerProcessorItMayRunOn) {
         engine.send("isready");
         std::vector<std::string> lines;
         ASSERT_TRUE(engine.read_until("readyok", lines));
-        EXPECT_EQ(engine.thread_count(), processors + (processors > 1 ? SANITIZER_THREADS : 0));
+        // The sanitizer's own thread comes with the program's second one.
+        const int own = processors + READER_THREADS;
+        EXPECT_EQ(engine.thread_count(), own + (own > 1 ? SANITIZER_THREADS : 0));
         engine.send(std::string("position fen ") + MIDDLEGAME);
         engine.send("go depth 6");
         std::string best;

@@ -79,7 +79,7 @@ TEST(ToolsHelp, ListsEveryCommandOnceInItsGroup) {
         {"evaluation", {"eval", "evalbench"}},
         {"search", {"bench"}},
         {"bitbases", {"bitbases", "bitbase-diff", "bitbase-bench"}},
-        {"tuning", {"selfplay", "tune"}},
+        {"tuning", {"selfplay", "openings", "tune", "gametune", "games"}},
     };
     for (const auto& [group, names] : expected) {
         const auto found = listing.commands.find(group);

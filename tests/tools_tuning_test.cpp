@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "engine_process.h"
 #include "eval/evaluate.h"
 #include "eval/params.h"
@@ -45,7 +47,13 @@ TEST(LabelledLine, EachFormAndEachFault) {
         {board + " 2 3 [0.5]\r\n", true, 0.5, board + " 2 3"},
         {board + " [0.0]", true, 0.0, board + " 0 1"},
         {board + " [1]", true, 1.0, board + " 0 1"},
-        {board + " [0.25]", false, 0, ""},            // not a game result
+        {board + " [0.25]", true, 0.25, board + " 0 1"},  // an expected score
+        {board + " [.731]", true, 0.731, board + " 0 1"},
+        {board + " [1.5]", false, 0, ""},   // beyond a win
+        {board + " [-0.1]", false, 0, ""},  // below a loss
+        {board + " [0.5x]", false, 0, ""},
+        {board + " [nan]", false, 0, ""},
+        {board + " c9 \"0.5\";", false, 0, ""},       // the opcode names results only
         {board + " c9 \"*\";", false, 0, ""},         // unfinished game
         {board + " c9 \"1-0;", false, 0, ""},         // no closing quote
         {board + " [1.0", false, 0, ""},              // no closing bracket
@@ -97,8 +105,8 @@ TEST_F(TuneFiles, ReaderKeepsGoodLinesAndCountsBadOnes) {
     EXPECT_EQ(stats.read, 3);
     EXPECT_EQ(stats.bad, 4);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0].result, 2);
-    EXPECT_EQ(out[1].result, 1);
+    EXPECT_EQ(out[0].result, SCORE_ONE);
+    EXPECT_EQ(out[1].result, SCORE_ONE / 2);
     EXPECT_EQ(out[2].result, 0);
 
     static Position pos;
@@ -118,7 +126,7 @@ TEST_F(TuneFiles, PackedPositionsAndFenTextRoundTrip) {
         if (set_position_from_fen(original, fen.c_str()) != nullptr) continue;
         original.ply_clock = 0;
         complete_position(original);
-        unpack_position(pack_position(original, 1), unpacked);
+        unpack_position(pack_position(original, SCORE_ONE / 2), unpacked);
         EXPECT_TRUE(position_is_ok(unpacked)) << fen;
         EXPECT_EQ(unpacked.key, original.key) << fen;
         EXPECT_EQ(unpacked.pst_opening, original.pst_opening) << fen;
@@ -196,7 +204,8 @@ TEST_F(TuneFiles, RebuildAfterAChangeMatchesAFreshStart) {
     std::vector<PackedPosition> set;
     static Position pos;
     for (const std::string& fen : eval_test::read_positions())
-        if (set_position_from_fen(pos, fen.c_str()) == nullptr) set.push_back(pack_position(pos, 1));
+        if (set_position_from_fen(pos, fen.c_str()) == nullptr)
+            set.push_back(pack_position(pos, SCORE_ONE / 2));
     TuneSet tuner(2, VALUE_STATIC);
     std::vector<double> before, after;
     tuner.values(set, before);  // warms the caches with the start values
@@ -247,11 +256,17 @@ TEST(TuneKeys, GroupsKeysAndBounds) {
 
     ASSERT_TRUE(select_tune_keys("pst,passed_pawn,rook_value_opening", keys, error));
     EXPECT_EQ(keys.size(), 18u + 13u + 1u);
-    // A one-number range is widened: 100 % becomes 50..150 %.
+    // A one-number range is widened: 100 % becomes 0..200 %.
     ASSERT_TRUE(select_tune_keys("passed_pawn_weight", keys, error));
     ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0].lo, 50);
-    EXPECT_EQ(keys[0].hi, 150);
+    EXPECT_EQ(keys[0].lo, 0);
+    EXPECT_EQ(keys[0].hi, 200);
+    // The three keys the last fit stopped on a bound of have room now.
+    for (const char* key : {"unstoppable_passed_pawn_bonus", "trapped_bishop", "knight_trapped_penalty"}) {
+        ASSERT_TRUE(select_tune_keys(key, keys, error));
+        EXPECT_LE(keys[0].lo, key_value(param_keys[keys[0].index]) / 2) << key;
+        EXPECT_GE(keys[0].hi, key_value(param_keys[keys[0].index]) * 2) << key;
+    }
 
     EXPECT_FALSE(select_tune_keys("use_lazy_eval", keys, error));
     EXPECT_FALSE(select_tune_keys("pst,nonsense", keys, error));
@@ -303,6 +318,64 @@ TEST_F(TuneFiles, TuneWritesAFileTheEngineReadsBackUnchanged) {
     const std::string tuned = read_text(dir + "/tuned.cfg");
     ASSERT_NE(tuned, read_text(VORMASK_TEST_DATA "/vormask_default.cfg"));
     EXPECT_EQ(engine_rewrite(tuned), tuned);
+}
+
+// A synthetic set whose scores come from the evaluation with one key set
+// off its start value: tuning from the start values moves that key back
+// to where the scores came from, and lowers the error on the way.
+TEST_F(TuneFiles, TuneMovesAnOffKeyToItsTrueValue) {
+    constexpr int TRUE_ROOK = 620;  // start value 500
+    params.rook_value_endgame = TRUE_ROOK;
+    eval_init();
+    std::mt19937_64 rng(11);
+    static Position pos;
+    MoveList list;
+    std::string data;
+    int kept = 0;
+    while (kept < 1500) {
+        set_position_from_fen(pos, START_FEN);
+        const int plies = 30 + int(rng() % 60);
+        bool over = false;
+        for (int p = 0; p < plies && !over; p++) {
+            gen_legal_moves(list, pos);
+            if (list.count == 0)
+                over = true;
+            else {
+                MoveUndo undo;
+                make_move(pos, list.move[rng() % uint64_t(list.count)], undo);
+            }
+        }
+        if (over || pos.kind_count[KIND_WHITE_ROOK] + pos.kind_count[KIND_BLACK_ROOK] == 0) continue;
+        const std::string fen = position_to_fen(pos, 1);
+        static Position fresh;
+        set_position_from_fen(fresh, fen.c_str());
+        int v = evaluate(fresh, -VALUE_MATE, VALUE_MATE, 0);
+        if (fresh.turn == BLACK) v = -v;
+        if (v > 600 || v < -600) continue;
+        char label[32];
+        std::snprintf(label, sizeof label, " [%.3f]\n", expected_score(v, 1.0));
+        data += fen + label;
+        kept++;
+    }
+    reset_eval_params(params);
+    eval_init();
+    write("data.txt", data);
+    const std::string command = "cd " + dir + " && " + VORMASK_TOOLS_PATH +
+                                " tune data.txt --params rook_value_endgame --no-filter --threads 2 "
+                                "--iterations 30 --patience 30 --out tuned.cfg > tune.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir + "/tune.log");
+    const std::string log = read_text(dir + "/tune.log");
+    const std::string tuned = read_text(dir + "/tuned.cfg");
+    const size_t at = tuned.find("\nrook_value_endgame ");
+    ASSERT_NE(at, std::string::npos) << tuned;
+    const int value = std::atoi(tuned.c_str() + at + 20);
+    EXPECT_NEAR(value, TRUE_ROOK, 15) << log;
+    // The one key changed, nothing else.
+    std::string expected = read_text(VORMASK_TEST_DATA "/vormask_default.cfg");
+    const std::string was = "\nrook_value_endgame 500\n";
+    expected.replace(expected.find(was), was.size(), "\nrook_value_endgame " + std::to_string(value) + "\n");
+    EXPECT_EQ(tuned, expected);
+    EXPECT_NE(log.find("rook_value_endgame                          500 ->"), std::string::npos) << log;
 }
 
 // Two short games in two copies of the program: both files are joined, every

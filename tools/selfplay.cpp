@@ -28,6 +28,7 @@
 #include "shell/options.h"
 #include "shell/position_command.h"
 #include "tools.h"
+#include "tuning/games.h"
 #include "tuning/labelled.h"
 
 namespace {
@@ -45,12 +46,9 @@ struct SelfplayOptions {
     int job_id = 0;
 };
 
-// A game is decided once the searches agree on this much for a while.
-constexpr int DECIDED = 1000;
-constexpr int DECIDED_PLIES = 8;
-// Scores this close to 0 this long after this ply: a draw.
-constexpr int DRAWISH = 8, DRAWISH_PLIES = 20, DRAWISH_AFTER = 120;
-constexpr int MAX_PLIES = 600;
+// Games are adjudicated as the batch games are (tuning/games.h).
+constexpr int DECIDED = ADJUDICATE_DECIDED;
+constexpr int MAX_PLIES = ADJUDICATE_MAX_PLIES;
 // A random opening further out than this is played again.
 constexpr int OPENING_LIMIT = 300;
 
@@ -122,22 +120,6 @@ Move search_move(int depth, int& value) {
     return Move(line.move);
 }
 
-bool insufficient_material(const Position& pos) {
-    for (int k : {KIND_WHITE_PAWN, KIND_BLACK_PAWN, KIND_WHITE_ROOK, KIND_BLACK_ROOK, KIND_WHITE_QUEEN,
-                  KIND_BLACK_QUEEN})
-        if (pos.kind_count[k]) return false;
-    return pos.man_count <= 3;
-}
-
-// The current position occurred twice before, with no irreversible move since.
-bool threefold(const std::vector<uint64_t>& keys, int ply_clock) {
-    const int n = int(keys.size()) - 1;
-    int seen = 0;
-    for (int back = 2; back <= ply_clock && back <= n; back += 2)
-        if (keys[n - back] == keys[n]) seen++;
-    return seen >= 2;
-}
-
 bool quiet(const Position& pos) {
     if (side_in_check(pos)) return false;
     // Thread 1's records: the search itself runs on thread 0 only.
@@ -168,7 +150,7 @@ bool play_game(const SelfplayOptions& o, std::mt19937_64& rng, Game& game) {
     game = Game();
     set_position_from_fen(game_position, START_FEN);
     trans_clear();
-    std::vector<uint64_t> keys{game_position.key};
+    std::vector<unsigned long long> keys{game_position.key};
     MoveList list;
     for (int ply = 0; ply < o.random_plies; ply++) {
         gen_legal_moves(list, game_position);
@@ -179,7 +161,7 @@ bool play_game(const SelfplayOptions& o, std::mt19937_64& rng, Game& game) {
         make_move(game_position, move, undo);
         keys.push_back(game_position.key);
     }
-    int decided_run = 0, drawish_run = 0, last_sign = 0;
+    Adjudicator adjudicator;
     for (int ply = o.random_plies;; ply++) {
         Position& pos = game_position;
         gen_legal_moves(list, pos);
@@ -189,7 +171,7 @@ bool play_game(const SelfplayOptions& o, std::mt19937_64& rng, Game& game) {
             game.reason = mated ? "checkmate" : "stalemate";
             break;
         }
-        if (pos.ply_clock >= 100 || insufficient_material(pos) || threefold(keys, pos.ply_clock)) {
+        if (pos.ply_clock >= 100 || insufficient_material(pos) || threefold_repetition(keys, pos.ply_clock)) {
             game.result = 1;
             game.reason = pos.ply_clock >= 100         ? "fifty moves"
                           : insufficient_material(pos) ? "insufficient material"
@@ -209,13 +191,10 @@ bool play_game(const SelfplayOptions& o, std::mt19937_64& rng, Game& game) {
 
         if (ply >= o.random_plies + o.skip_plies && white < DECIDED && white > -DECIDED &&
             pos.man_count > 4 && quiet(pos))
-            game.kept.push_back(pack_position(pos, 1));
+            game.kept.push_back(pack_position(pos, SCORE_ONE / 2));
 
         // Adjudication: both sides (the same engine) see the same thing.
-        const int sign = white >= DECIDED ? 1 : white <= -DECIDED ? -1 : 0;
-        decided_run = sign != 0 && sign == last_sign ? decided_run + 1 : sign != 0 ? 1 : 0;
-        last_sign = sign;
-        drawish_run = ply >= DRAWISH_AFTER && white <= DRAWISH && white >= -DRAWISH ? drawish_run + 1 : 0;
+        const Adjudicator::Verdict verdict = adjudicator.after_move(ply, white);
 
         game.san.push_back(move_to_san(pos, move));
         MoveUndo undo;
@@ -223,18 +202,18 @@ bool play_game(const SelfplayOptions& o, std::mt19937_64& rng, Game& game) {
         keys.push_back(pos.key);
         if (pos.history_size > GAME_HISTORY_LIMIT) trim_key_history(pos, 256);
 
-        if (decided_run >= DECIDED_PLIES) {
-            game.result = sign > 0 ? 2 : 0;
+        if (verdict == Adjudicator::WHITE_WINS || verdict == Adjudicator::BLACK_WINS) {
+            game.result = verdict == Adjudicator::WHITE_WINS ? 2 : 0;
             game.reason = "adjudicated win";
             break;
         }
-        if (drawish_run >= DRAWISH_PLIES) {
+        if (verdict == Adjudicator::DRAW) {
             game.result = 1;
             game.reason = "adjudicated draw";
             break;
         }
     }
-    for (PackedPosition& p : game.kept) p.result = uint8_t(game.result);
+    for (PackedPosition& p : game.kept) p.result = uint8_t(game.result * SCORE_ONE / 2);
     return true;
 }
 
@@ -282,9 +261,9 @@ int play_games(const SelfplayOptions& o) {
         for (const PackedPosition& p : game.kept) {
             unpack_position(p, pos);
             std::fprintf(out, "%s [%s]\n", position_to_fen(pos, 1).c_str(),
-                         p.result == 2   ? "1.0"
-                         : p.result == 1 ? "0.5"
-                                         : "0.0");
+                         p.result == SCORE_ONE       ? "1.0"
+                         : p.result == SCORE_ONE / 2 ? "0.5"
+                                                     : "0.0");
         }
         if (pgn) write_pgn(pgn, game, g, o);
         positions += long(game.kept.size());

@@ -35,7 +35,7 @@ const Group GROUPS[] = {
     {"evaluation", {"eval", "evalbench", nullptr}},
     {"search", {"bench", nullptr}},
     {"bitbases", {"bitbases", "bitbase-diff", "bitbase-bench", "bitbase-fens", nullptr}},
-    {"tuning", {"selfplay", "tune", nullptr}},
+    {"tuning", {"selfplay", "openings", "tune", "gametune", "games", nullptr}},
 };
 
 const ToolCommand* find_command(const char* name) {

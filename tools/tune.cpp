@@ -157,7 +157,7 @@ int run_tune(int argc, char** argv) {
     eval_params_changed();
     std::vector<double> values, results;
     tuner.values(train, values);
-    for (const PackedPosition& p : train) results.push_back(p.result * 0.5);
+    for (const PackedPosition& p : train) results.push_back(packed_score(p));
     const double k = fit_scale(values, results);
     double train_error = tuner.error(train, k);
     double held_error = tuner.error(held, k);
@@ -241,7 +241,7 @@ int run_tune(int argc, char** argv) {
 
 const ToolCommand tune_command("tune",
                                "DATA... [--params GROUPS] [--threads N] [--iterations N] [--out FILE]: "
-                               "fit the parameters to game results",
+                               "fit the evaluation to labelled positions",
                                run_tune);
 
 }  // namespace

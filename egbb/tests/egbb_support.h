@@ -13,7 +13,10 @@
 
 // Generates the tables (and those they lead to) in memory and writes the
 // named ones; returns the folder with its trailing separator, "" on failure.
-std::string egbb_folder_with(std::initializer_list<const char*> names);
+// The library copied beside them is the one built here unless another
+// (built for another engine program) and its file name are given.
+std::string egbb_folder_with(std::initializer_list<const char*> names, const std::string& library = "",
+                             const std::string& file_name = EGBB_LIBRARY_FILE);
 void egbb_folder_remove(const std::string& folder);
 
 // Legal moves of a position of at most four men by the library's own rules,

@@ -144,7 +144,8 @@ TEST(EgbbGenerator, IndexRoundTrip) {
 
 }  // namespace
 
-std::string egbb_folder_with(std::initializer_list<const char*> names) {
+std::string egbb_folder_with(std::initializer_list<const char*> names, const std::string& library,
+                             const std::string& file_name) {
     char dir_template[] = "/tmp/egbb_test_XXXXXX";
     if (!mkdtemp(dir_template)) return "";
     std::string folder = std::string(dir_template) + "/";
@@ -152,7 +153,8 @@ std::string egbb_folder_with(std::initializer_list<const char*> names) {
     for (const char* name : names)
         ok = ok && generate_table(name) && write_table(table_find(name), folder.c_str());
     std::error_code error;
-    if (ok) std::filesystem::copy_file(EGBB_LIBRARY_PATH, folder + EGBB_LIBRARY_FILE, error);
+    if (ok)
+        std::filesystem::copy_file(library.empty() ? EGBB_LIBRARY_PATH : library, folder + file_name, error);
     if (ok && !error) return folder;
     egbb_folder_remove(folder);
     return "";

@@ -88,7 +88,9 @@ class EnginePlay : public ::testing::TestWithParam<PlayCase> {};
 
 TEST_P(EnginePlay, KeepsTheBestResult) {
     const PlayCase& c = GetParam();
-    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material}));
+    ScopedEgbbFolder scoped(egbb_folder_with({"kqk", "krk", "kbk", "knk", c.material},
+                                             test_setting("VORMASK_TEST_EGBB_LIBRARY", EGBB_LIBRARY_PATH),
+                                             test_engine_library_name()));
     const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
     const Table& t = tables[table_find(c.material)];

@@ -369,6 +369,15 @@ bool load_parameter_file(const char* file_name) {
     return ok;
 }
 
+bool load_start_parameter_file(const char* file_name) {
+    if (path_is_relative(file_name) && !path_exists(file_name)) {
+        const std::string folder = program_folder();
+        const std::string beside = folder + file_name;
+        if (!folder.empty() && path_exists(beside.c_str())) return load_parameter_file(beside.c_str());
+    }
+    return load_parameter_file(file_name);
+}
+
 void defer_parameter_read() { read_owed = true; }
 
 void finish_pending_parameter_read() {

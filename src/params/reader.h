@@ -34,6 +34,13 @@ extern const char* const param_group_names[PARAM_GROUP_COUNT];
 // whether the file was read.
 bool load_parameter_file(const char* file_name);
 
+// Start-up's read: file_name in the working folder or, when there is none
+// there, the file of that name beside the program (a GUI may start the
+// engine in a folder of its own); the found line names the file read, by
+// its full path when it is the one beside the program. The not-found
+// messages when neither exists.
+bool load_start_parameter_file(const char* file_name);
+
 // Reads an open file line by line (lines longer than 255 characters in
 // pieces) and applies every line. Returns false on a read error, in which
 // case nothing has been applied.

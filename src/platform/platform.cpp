@@ -5,47 +5,25 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <ctime>
 
-namespace {
-
-// Looked at once: a console and a pipe are polled differently.
-struct ConsoleState {
-    bool initialised = false;
-    bool input_is_pipe = false;
-    HANDLE input = nullptr;
-};
-ConsoleState console;
-
-}  // namespace
-
-bool input_available() {
-    // Standard input is unbuffered, so the runtime never holds bytes that the
-    // handle would not report.
-    if (!console.initialised) {
-        console.initialised = true;
-        console.input = GetStdHandle(STD_INPUT_HANDLE);
-        DWORD mode = 0;
-        console.input_is_pipe = !GetConsoleMode(console.input, &mode);
-        if (!console.input_is_pipe) {
-            // Window and mouse events would count as pending input.
-            SetConsoleMode(console.input, mode & ~DWORD(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
-            FlushConsoleInputBuffer(console.input);
+double wall_clock_seconds() {
+    // The performance counter: monotonic, far finer than a millisecond, and
+    // 64 bits wide. The tick count steps by 10 to 16 ms and wraps after 49.7
+    // days. Counted from the first call, so that the double keeps its
+    // fraction however long the machine has been up.
+    static const struct Counter {
+        LARGE_INTEGER origin, frequency;
+        Counter() {
+            QueryPerformanceFrequency(&frequency);
+            QueryPerformanceCounter(&origin);
         }
-    }
-    if (console.input_is_pipe) {
-        DWORD waiting = 0;
-        // A failed peek means the pipe is closed: the next read sees the end.
-        if (!PeekNamedPipe(console.input, nullptr, 0, nullptr, &waiting, nullptr)) return true;
-        return waiting > 0;
-    }
-    DWORD events = 0;
-    GetNumberOfConsoleInputEvents(console.input, &events);
-    // A key stroke is two events, press and release.
-    return events > 1;
+    } counter;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart - counter.origin.QuadPart) / double(counter.frequency.QuadPart);
 }
-
-double wall_clock_seconds() { return double(GetTickCount()) / 1000.0; }
 
 double cpu_clock_seconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -77,6 +55,11 @@ bool path_exists(const char* path) {
 bool path_is_folder(const char* path) {
     struct _stat64 info;
     return _stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
+void exit_process(int status) {
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    std::_Exit(status);
 }
 
 int processor_count() {
@@ -116,26 +99,19 @@ void advise_large_pages(void*, std::size_t) {}
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/select.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
-bool input_available() {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(0, &readable);
-    timeval zero{0, 0};
-    // End of input also reads as "available": the next read then sees it.
-    return select(1, &readable, nullptr, nullptr, &zero) > 0;
-}
-
 double wall_clock_seconds() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return double(now.tv_sec) + double(now.tv_usec) * 0.000001;
+    // Monotonic: a change of the time of day during a search (by hand or by
+    // NTP) must not make it end at once or never.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 0.000000001;
 }
 
 double cpu_clock_seconds() {
@@ -174,6 +150,8 @@ bool path_is_folder(const char* path) {
     struct stat info;
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+void exit_process(int status) { std::_Exit(status); }
 
 int processor_count() {
     // The processors this process may run on ("taskset", a container's CPU

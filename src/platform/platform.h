@@ -1,16 +1,14 @@
 #pragma once
-// What differs between Linux and Windows, and nothing else: the input test,
-// the two clocks, shared-library loading, the processor count, the
-// program's own folder and the large-page hint.
+// What differs between Linux and Windows, and nothing else: the two clocks,
+// shared-library loading, the processor count, the program's own folder and
+// the large-page hint. Standard input is in platform/input.h.
 #include <cstddef>
 #include <string>
 
-// True when at least one more byte of standard input can be read without
-// waiting. Never blocks. Standard input must be unbuffered (start-up does it),
-// so that no byte sits in a stream buffer this test cannot see.
-bool input_available();
+#include "platform/input.h"  // the input test, for the callers that took it from here
 
-// Seconds from an arbitrary origin; only differences are meaningful.
+// Seconds from an arbitrary origin; only differences are meaningful. A
+// monotonic clock finer than a millisecond that does not wrap.
 double wall_clock_seconds();
 // User CPU time of the process in seconds (Linux); the runtime's processor
 // clock on Windows.
@@ -33,6 +31,12 @@ bool path_is_special_file(const char* path);
 // Whether path names something that exists, of any kind; and a folder.
 bool path_exists(const char* path);
 bool path_is_folder(const char* path);
+
+// Ends the process at once with this status: no destructors, no exit
+// handlers. On Windows not even the libraries' detach callbacks run, which
+// ExitProcess calls after it has stopped the other threads: under wine the
+// 32-bit program crashed in them at about one exit in ten.
+[[noreturn]] void exit_process(int status);
 
 // Processors this process may run on (its affinity), at least 1.
 int processor_count();

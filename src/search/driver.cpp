@@ -4,6 +4,7 @@
 #include "board/make_move.h"
 #include "board/move.h"
 #include "eval/params.h"
+#include "platform/input.h"
 #include "platform/platform.h"
 #include "search/full_search.h"
 #include "search/report.h"

@@ -80,8 +80,9 @@ void start_engine(void (*adjust_options)()) {
     // 12. Search thread count: min("Max Threads", processors, 16).
     set_thread_count(option_int(OPTION_MAX_THREADS));
 
-    // 13. The parameter file, with its found / not-found messages.
-    load_parameter_file(parameter_file_name);
+    // 13. The parameter file, with its found / not-found messages: the one in
+    //     the working folder, else the one beside the program.
+    load_start_parameter_file(parameter_file_name);
 
     // 14. Per-thread pawn and material tables, piece-square and other
     //     evaluation tables from the parameters just read.

@@ -6,6 +6,8 @@
 
 #include "params/writers.h"
 #include "platform/console.h"
+#include "platform/input.h"
+#include "platform/platform.h"
 #include "search/driver.h"
 #include "search/report.h"
 #include "search/thread.h"
@@ -34,7 +36,7 @@ namespace {
 #ifdef VORMASK_COVERAGE
     __gcov_dump();
 #endif
-    std::_Exit(0);
+    exit_process(0);
 }
 
 void ignore_line(const char*) {}
@@ -139,7 +141,8 @@ void process_command() {
     char* line = line_buffers[nesting < MAX_NESTING ? nesting : MAX_NESTING - 1];
     // A line longer than the buffer comes in pieces, each handled as a line.
     // A read error is treated like the end of input: nothing more will come.
-    if (!std::fgets(line, MAX_LINE_LENGTH + 1, stdin)) end_process();
+    static_assert(MAX_LINE_LENGTH == INPUT_PIECE_LENGTH, "the input test counts pieces of a line");
+    if (!input_read_line(line, MAX_LINE_LENGTH + 1)) end_process();
     // The newline goes, and one carriage return before it: a GUI or a script
     // that ends its lines with CR LF means the same commands.
     if (char* newline = std::strchr(line, '\n')) *newline = '\0';

@@ -16,16 +16,20 @@ constexpr int KIND_CODES[12] = {WHITE_PAWN,   BLACK_PAWN,   WHITE_KNIGHT, BLACK_
                                 WHITE_BISHOP, BLACK_BISHOP, WHITE_ROOK,   BLACK_ROOK,
                                 WHITE_QUEEN,  BLACK_QUEEN,  WHITE_KING,   BLACK_KING};
 
-// A result token: "1-0", "0-1", "1/2-1/2" or a number 0, 0.5, 1.
-bool parse_result(const std::string& text, double& result) {
+// A game result "1-0", "0-1", "1/2-1/2".
+bool parse_game_result(const std::string& text, double& result) {
     if (text == "1-0") return result = 1.0, true;
     if (text == "0-1") return result = 0.0, true;
     if (text == "1/2-1/2") return result = 0.5, true;
-    if (text.empty()) return false;
+    return false;
+}
+
+// An expected score: a plain decimal number from 0 to 1.
+bool parse_score(const std::string& text, double& result) {
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.')) return false;
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0') return false;
-    if (v != 0.0 && v != 0.5 && v != 1.0) return false;
+    if (end == text.c_str() || *end != '\0' || !(v >= 0.0 && v <= 1.0)) return false;
     result = v;
     return true;
 }
@@ -50,7 +54,7 @@ int count_fields(const std::string& s) {
 
 }  // namespace
 
-PackedPosition pack_position(const Position& pos, int result_halves) {
+PackedPosition pack_position(const Position& pos, int score) {
     PackedPosition p{};
     for (int i = 0; i < 64; i++) {
         const int k = kind12[pos.square[sq64_to_square[i]]];
@@ -60,7 +64,7 @@ PackedPosition pack_position(const Position& pos, int result_halves) {
     p.turn = uint8_t(pos.turn);
     p.castle_flags = uint8_t(pos.castle_flags);
     p.ep_sq64 = pos.ep_square ? uint8_t(square_to_sq64[pos.ep_square]) : uint8_t(64);
-    p.result = uint8_t(result_halves);
+    p.result = uint8_t(score < 0 ? 0 : score > SCORE_ONE ? SCORE_ONE : score);
     return p;
 }
 
@@ -79,6 +83,7 @@ void unpack_position(const PackedPosition& packed, Position& pos) {
 bool parse_labelled_line(const char* line, std::string& fen, double& result) {
     const std::string text(line);
     std::string board, label;
+    bool game_result = false;
     // `... c9 "1-0";`: the opcode names the game result.
     size_t c9 = text.find(" c9 ");
     size_t bracket = text.find('[');
@@ -88,6 +93,7 @@ bool parse_labelled_line(const char* line, std::string& fen, double& result) {
         const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
         if (close == std::string::npos) return false;
         label = text.substr(open + 1, close - open - 1);
+        game_result = true;
     } else if (bracket != std::string::npos) {
         board = text.substr(0, bracket);
         const size_t close = text.find(']', bracket);
@@ -97,7 +103,8 @@ bool parse_labelled_line(const char* line, std::string& fen, double& result) {
         return false;
     }
     board = trim(board);
-    if (!parse_result(trim(label), result)) return false;
+    if (!(game_result ? parse_game_result(trim(label), result) : parse_score(trim(label), result)))
+        return false;
     const int fields = count_fields(board);
     if (fields == 4)
         board += " 0 1";
@@ -131,7 +138,7 @@ bool read_labelled_file(const char* path, std::vector<PackedPosition>& out, Labe
             stats.bad++;
             continue;
         }
-        out.push_back(pack_position(pos, int(result * 2 + 0.5)));
+        out.push_back(pack_position(pos, int(result * SCORE_ONE + 0.5)));
         stats.read++;
     }
     std::fclose(file);

@@ -86,7 +86,8 @@ double fit_scale(const std::vector<double>& values, const std::vector<double>& r
 TuneKey tune_key_for(int index) {
     const ParamKey& key = param_keys[index];
     const double centre = (key.random_min + key.random_max) / 2.0;
-    const double half = std::max({(key.random_max - key.random_min) / 2.0, std::fabs(centre) / 2.0, 5.0});
+    // Wide: the last fit stopped 22 keys on bounds of half this width.
+    const double half = std::max({(key.random_max - key.random_min) / 2.0, std::fabs(centre), 10.0});
     TuneKey t;
     t.index = index;
     t.lo = std::min(int(std::floor(centre - half)), key.random_min);
@@ -205,7 +206,7 @@ double TuneSet::error(const std::vector<PackedPosition>& set, double k) {
         double sum = 0;
         for (size_t i = begin; i < end; i++) {
             unpack_position(set[i], pos);
-            const double d = set[i].result * 0.5 - expected_score(white_value(pos, t, how), k);
+            const double d = packed_score(set[i]) - expected_score(white_value(pos, t, how), k);
             sum += d * d;
         }
         sums[t] = sum;

@@ -20,8 +20,8 @@ double fit_scale(const std::vector<double>& values, const std::vector<double>& r
 
 // One key the tuner may change, in file units (percent for weights), and
 // the bounds it keeps the key within: the key's random range widened to at
-// least half the key's size on either side (and 5 at least), never below
-// 0 for a key that cannot be negative.
+// least the key's size on either side (and 10 at least), never below 0 for
+// a key that cannot be negative.
 struct TuneKey {
     int index;  // into param_keys
     int lo, hi;

@@ -39,9 +39,12 @@ int EGBB_CALL load_egbb_5men(const char* path, int cache_bytes, int mode) {
     tables_release_all();
     five_release_all();
     if (!path || cache_bytes <= 0) return 0;
-    pack_cache_configure(size_t(cache_bytes) / 2);  // decoded five-man blocks; the rest for the tables
-    size_t used = tables_load_all(path, size_t(cache_bytes));
-    used = five_load_all(path, size_t(cache_bytes), used);
+    // Half for decoded five-man blocks, half for what the tables copy, so
+    // that together they keep within cache_bytes.
+    size_t blocks = size_t(cache_bytes) / 2, copies = size_t(cache_bytes) - blocks;
+    pack_cache_configure(blocks);
+    size_t used = tables_load_all(path, copies);
+    used = five_load_all(path, copies, used);
     return used > 0 ? 1 : 0;
 }
 

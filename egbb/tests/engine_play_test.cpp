@@ -232,10 +232,10 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
     // zeroing, or drawn with a move that loses. Beyond 1 ply the tables
     // keep the distance in steps of DISTANCE_STEP, so a win read as d may
     // take d + DISTANCE_STEP - 1 plies with best play, and the engine sees
-    // no progress inside a step: it took up to 18 plies more than d, and
+    // no progress inside a step: it took up to 28 plies more than d, and
     // from a KRB v KR start read as 82 it sometimes ran out of the fifty
     // moves. So the starts keep a step below 100 for the rule and two for
-    // the engine.
+    // the engine; KRP v KR and KQ v KRP still run out at times.
     const FiveTable& t = five_tables[id];
     std::vector<EgPosition> starts;
     uint64_t seed = 2024;

@@ -1,13 +1,14 @@
 // The two exports of the bitbase library. load_egbb_5men maps the table
 // files (again at every call, so a new cache size takes effect); afterwards
-// probes only read the mappings and the stack, so any number of threads may
-// probe at once without a lock.
+// probes read the mappings and share a cache of decoded five-man blocks
+// that they fill without a lock, so any number of threads may probe at once.
 
 #include <cstdint>
 
 #define EGBB_PROVIDE_EXPORTS
 #include "egbb.h"
 #include "five.h"
+#include "pack.h"
 #include "tables.h"
 
 using namespace egbb;
@@ -38,8 +39,12 @@ int EGBB_CALL load_egbb_5men(const char* path, int cache_bytes, int mode) {
     tables_release_all();
     five_release_all();
     if (!path || cache_bytes <= 0) return 0;
-    size_t used = tables_load_all(path, size_t(cache_bytes));
-    used = five_load_all(path, size_t(cache_bytes), used);
+    // Half for decoded five-man blocks, half for what the tables copy, so
+    // that together they keep within cache_bytes.
+    size_t blocks = size_t(cache_bytes) / 2, copies = size_t(cache_bytes) - blocks;
+    pack_cache_configure(blocks);
+    size_t used = tables_load_all(path, copies);
+    used = five_load_all(path, copies, used);
     return used > 0 ? 1 : 0;
 }
 

@@ -325,6 +325,26 @@ uint32_t five_index(const FiveTable& t, const EgPosition& pos) {
     return slice * t.slice_size + (uint32_t(wk) * 64 + uint32_t(bk)) * t.piece_radix + piece_digits(t, sq);
 }
 
+uint32_t five_index_near(const FiveTable& t, uint32_t index, const EgPosition& pos, const EgPosition& near) {
+    int sq[FIVE_PIECES];
+    for (int j = 0; j < FIVE_PIECES; j++) sq[j] = near.square[2 + j];
+    if (t.pawns == 0) {
+        // The same kings on a pair that one symmetry alone takes there: the
+        // pieces need no turning.
+        int symmetries[2];
+        if (near.square[0] != pos.square[0] || near.square[1] != pos.square[1] ||
+            king_pair_of(pos.square[0], pos.square[1], symmetries) < 0 || symmetries[1] >= 0 ||
+            symmetries[0] != 0)
+            return five_index(t, near);
+        sort_alike(t, 0, FIVE_PIECES, sq);
+        return index - index % t.piece_radix + piece_digits(t, sq);
+    }
+    // Quiet moves leave the pawns, so the slice and its orientation stay.
+    sort_alike(t, t.pawns, FIVE_PIECES, sq);
+    return index - index % t.slice_size +
+           (uint32_t(near.square[0]) * 64 + uint32_t(near.square[1])) * t.piece_radix + piece_digits(t, sq);
+}
+
 bool five_decode(const FiveTable& t, uint32_t index, int side, EgPosition& pos, bool check) {
     pos.count = 5;
     pos.side = side;
@@ -351,7 +371,14 @@ bool five_decode(const FiveTable& t, uint32_t index, int side, EgPosition& pos, 
     }
     piece_squares(t, rest, pos.square + 2);
     if (!check) return true;
-    return position_is_legal(pos) && five_index(t, pos) == index;
+    if (!position_is_legal(pos)) return false;
+    // Decoded pieces of a kind are in order, a pawn slice is canonical and
+    // a king pair too: only kings both on the long diagonal leave a second
+    // image of the position to compare with.
+    if (t.pawns) return true;
+    int symmetries[2];
+    king_pair_of(pos.square[0], pos.square[1], symmetries);
+    return symmetries[1] < 0 || five_index(t, pos) == index;
 }
 
 int five_progress(const EgPosition& pos) {
@@ -406,37 +433,61 @@ bool zeroing_result(const EgPosition& pos, const EgMove& move, const EgPosition&
 
 }  // namespace
 
-bool capture_wins(const EgPosition& pos, bool& known) {
+int capture_result(const EgPosition& pos, bool& known) {
     known = true;
+    int best = -2;
     EgMove moves[MAX_EG_MOVES];
-    for (int i = 0, n = gen_eg_moves(pos, moves); i < n; i++) {
+    for (int i = 0, n = gen_eg_moves(pos, moves); i < n && best < 1; i++) {
         EgPosition child;
         if (moves[i].captured < 0 || !make_eg_move(pos, moves[i], child)) continue;
         uint8_t c = probe_code(child);
-        if (!code_is_value(c)) known = false;
-        if (code_loses(c)) return true;
+        if (!code_is_value(c)) {
+            known = false;
+            continue;
+        }
+        best = std::max(best, code_loses(c) ? 1 : c == CODE_DRAW ? 0 : -1);
     }
-    return false;
+    return best;
+}
+
+void five_symbol(const FiveTable& t, uint32_t index, int side, uint16_t value, uint8_t& symbol,
+                 uint8_t& freedom) {
+    symbol = symbol_of_value(value);
+    freedom = PACK_FIXED;
+    EgPosition pos;
+    if (symbol == SYMBOL_DONT_CARE || !five_decode(t, index, side, pos, false)) {
+        symbol = 0, freedom = PACK_ANY;
+        return;
+    }
+    bool known;
+    int c = capture_result(pos, known);
+    if (c == 1)
+        symbol = 0, freedom = PACK_ANY;
+    else if (c == 0 && value == V_DRAW)
+        freedom = PACK_DRAW_OR_LOSS;
 }
 
 namespace {
 
-// White to move of a held table, position in table order: a capture that
-// wins is found by trying them, the file holds the rest.
-bool five_probe_white(const FiveTable& t, const EgPosition& p, int& wdl, int& distance) {
+// The stored side to move of a held table, position in table order: a
+// capture that wins is found by trying them, the file holds the rest (as
+// a loss, maybe, where a capture draws).
+bool five_probe_stored(const FiveTable& t, const EgPosition& p, int& wdl, int& distance) {
     bool known;
-    if (capture_wins(p, known)) {
+    int c = capture_result(p, known);
+    if (c == 1) {
         wdl = 1, distance = 1;
         return true;
     }
     uint32_t index = five_index(t, p);
     if (!known || index >= t.size || !t.packed) return false;
-    return wdl_of_value(value_of_symbol(runs_value(*t.packed, index, SYMBOL_DONT_CARE)), wdl, distance);
+    if (!wdl_of_value(value_of_symbol(packed_symbol(*t.packed, index)), wdl, distance)) return false;
+    if (c == 0 && wdl < 0) wdl = 0, distance = 0;
+    return true;
 }
 
-// Black to move (the side with fewer men): its moves, each answered for
-// White to move.
-bool five_probe_black(const EgPosition& p, int& wdl, int& distance) {
+// The other side to move: its moves, each answered for the stored side.
+bool five_probe_other(const EgPosition& p, int& wdl, int& distance) {
     EgMove moves[MAX_EG_MOVES];
     int n = gen_eg_moves(p, moves);
     bool any = false, draw = false;
@@ -490,8 +541,8 @@ bool five_probe(const EgPosition& pos, int& wdl, int& distance) {
     EgPosition p;
     five_position_for_table(pos, id, swap_colours, p);
     if (!position_is_legal(p)) return false;
-    if (p.side == WHITE) return five_probe_white(five_tables[id], p, wdl, distance);
-    return five_probe_black(p, wdl, distance);
+    if (p.side == five_tables[id].stored) return five_probe_stored(five_tables[id], p, wdl, distance);
+    return five_probe_other(p, wdl, distance);
 }
 
 namespace {
@@ -505,7 +556,7 @@ uint32_t get32(const uint8_t* p) {
 }
 
 const uint8_t MAGIC[4] = {'V', 'M', '5', 'B'};
-constexpr uint8_t FORMAT_VERSION = 2;  // 2: one digit per set of identical pieces
+constexpr uint8_t FORMAT_VERSION = 6;  // 6: a win at 1 ply kept apart from 2 to 9
 constexpr int HEADER_BYTES = 20;
 
 size_t wdl_stride(const FiveTable& t) { return (size_t(t.size) + 3) / 4; }
@@ -547,19 +598,17 @@ int five_wdl(const FiveTable& t, int side, uint32_t index) {
     return RESULT[(b >> (2 * (index % 4))) & 3];
 }
 
-bool five_save(const FiveTable& t, const char* folder, const std::vector<uint8_t>& symbols) {
+bool five_save(const FiveTable& t, const char* folder, int side, const std::vector<uint8_t>& packed) {
     char path[1024];
     join_table_path(path, sizeof path, folder, t.name, ".vbb");
-    if (!path[0] || symbols.size() != t.size) return false;
+    if (!path[0]) return false;
     std::vector<uint8_t> out(MAGIC, MAGIC + 4);
     out.push_back(FORMAT_VERSION);
-    out.push_back(1);  // sides held: White to move
-    out.push_back(0), out.push_back(0);
+    out.push_back(uint8_t(side));
+    out.push_back(uint8_t(DISTANCE_STEP)), out.push_back(uint8_t(EXACT_DISTANCE));
     out.insert(out.end(), t.name, t.name + 8);
     put32(out, t.size);
-    PackedRuns runs;
-    pack_runs(symbols.data(), t.size, SYMBOL_DONT_CARE, runs);
-    append_runs(out, runs);
+    out.insert(out.end(), packed.begin(), packed.end());
     return replace_file(path, out);
 }
 
@@ -576,19 +625,21 @@ bool five_load(FiveTable& t, const char* folder, size_t max_bytes, size_t& used)
     if (!path[0] || !map_file(path, t.file)) return false;
     const uint8_t* header = t.file.data;
     bool ok = t.file.size >= size_t(HEADER_BYTES) && std::memcmp(header, MAGIC, 4) == 0 &&
-              header[4] == FORMAT_VERSION && header[5] == 1 && std::memcmp(header + 8, t.name, 8) == 0 &&
+              header[4] == FORMAT_VERSION && header[5] <= 1 && header[6] == DISTANCE_STEP &&
+              header[7] == EXACT_DISTANCE && std::memcmp(header + 8, t.name, 8) == 0 &&
               get32(header + 16) == t.size;
     size_t at = HEADER_BYTES;
     if (ok) {
-        t.packed = new PackedRuns;
-        ok = read_runs(t.file.data, t.file.size, at, t.size, *t.packed) && at == t.file.size &&
-             used + t.packed->memory_bytes() <= max_bytes;
+        t.stored = header[5];
+        t.packed = new PackedSymbols;
+        ok = read_packed(t.file.data, t.file.size, at, t.size, *t.packed) && at == t.file.size &&
+             used + sizeof(PackedSymbols) <= max_bytes;
     }
     if (!ok) {
         five_release(t);
         return false;
     }
-    used += t.packed->memory_bytes();
+    used += sizeof(PackedSymbols);
     return true;
 }
 

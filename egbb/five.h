@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "mapping.h"
+#include "pack.h"
 #include "rules.h"
-#include "runs.h"
 
 namespace egbb {
 
@@ -80,10 +80,13 @@ struct FiveTable {
     // Tables that a promotion without capture leads to.
     std::vector<int> promotes_to;
 
-    // While generating: both sides to move; after: the file's White to move.
+    // While generating: both sides to move.
     std::vector<uint16_t> value[2];
     MappedFile wdl_file{nullptr, 0};  // a work file: see five_wdl
-    PackedRuns* packed = nullptr;
+    // The file's side to move, the one of the two that packs smaller; the
+    // other is answered by trying its moves.
+    int stored = WHITE;
+    PackedSymbols* packed = nullptr;
     MappedFile file{nullptr, 0};
 };
 
@@ -97,6 +100,10 @@ int five_table_of(const EgPosition& pos, bool& swap_colours);
 void five_position_for_table(const EgPosition& pos, int table, bool swap_colours, EgPosition& out);
 // Canonical index of a position in table order (legal or not).
 uint32_t five_index(const FiveTable& t, const EgPosition& pos);
+// The index of near, a position one quiet move (or unmove) from pos, the
+// canonical position of index: the frame of the kings and pawns is kept
+// when it can be, and only the pieces' digits are made again.
+uint32_t five_index_near(const FiveTable& t, uint32_t index, const EgPosition& pos, const EgPosition& near);
 // The position of an index; false when the index holds no legal canonical
 // position. Without check the index must be known to hold one.
 bool five_decode(const FiveTable& t, uint32_t index, int side, EgPosition& pos, bool check = true);
@@ -120,12 +127,21 @@ bool five_wdl_save(const FiveTable& t, const char* folder);
 bool five_wdl_map(FiveTable& t, const char* folder);
 int five_wdl(const FiveTable& t, int side, uint32_t index);  // 1, 0, -1; 2 for no position
 
-// Whether the side to move has a capture that wins; known is false when
-// a four-man table it leads to is missing.
-bool capture_wins(const EgPosition& pos, bool& known);
+// The best result of the side to move's captures (1 win, 0 draw, -1 loss,
+// -2 none); known is false when a four-man table it leads to is missing.
+int capture_result(const EgPosition& pos, bool& known);
+inline bool capture_wins(const EgPosition& pos, bool& known) { return capture_result(pos, known) == 1; }
 
-// Table files: "<name>.vbb" in a folder, the symbols of White to move packed.
-bool five_save(const FiveTable& t, const char* folder, const std::vector<uint8_t>& symbols);
+// The file's symbol of a position of the stored side and how much it is
+// bound (see pack.h): a position where a capture wins is left to the probe,
+// which tries the captures first; where one draws, a draw may be read as a
+// loss. Positions of no index are free.
+void five_symbol(const FiveTable& t, uint32_t index, int side, uint16_t value, uint8_t& symbol,
+                 uint8_t& freedom);
+
+// Table files: "<name>.vbb" in a folder: a header (the side to move kept
+// and the distance step among it) and that side's symbols, packed.
+bool five_save(const FiveTable& t, const char* folder, int side, const std::vector<uint8_t>& packed);
 bool five_load(FiveTable& t, const char* folder, size_t max_bytes, size_t& used);
 bool five_file_valid(const FiveTable& t, const char* folder);
 void five_release(FiveTable& t);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "five.h"
@@ -50,47 +51,40 @@ uint64_t parallel_for(uint32_t begin, uint32_t end, int threads, F f) {
     return total;
 }
 
-// Passes look only at stretches of entries where the pass before wrote
-// something: per side and stretch, the last pass that did. The late passes
-// of a table touch few entries, and a scan of every entry would cost more
-// than their work.
-constexpr uint32_t STRETCH = 4096;
+// The entries a pass decided, per side to move: the next pass looks at
+// those alone. Entries go in as (index << 1 | side).
+using Entries = std::vector<uint64_t>;
 
-struct Activity {
-    std::vector<uint16_t> last[2];
-    void reset(uint32_t size, uint16_t pass) {
-        for (int s = 0; s < 2; s++) last[s].assign(size / STRETCH + 1, pass);
-    }
-    void mark(int side, uint32_t index, int pass) {
-        __atomic_store_n(&last[side][index / STRETCH], uint16_t(pass), __ATOMIC_RELAXED);
-    }
-};
-
-// parallel_for over the stretches whose mark is at least since.
+// Runs f(entry) over a list on threads; each call may add entries to its
+// thread's share of out, which are joined at the end. Returns the number added.
 template <class F>
-uint64_t parallel_for_active(uint32_t begin, uint32_t end, int threads, const Activity& activity, int since,
-                             F f) {
-    std::atomic<uint64_t> next{begin / STRETCH}, total{0};
-    uint64_t last = (uint64_t(end) + STRETCH - 1) / STRETCH;
+uint64_t parallel_list(const Entries& list, int threads, Entries* out, F f) {
+    constexpr size_t CHUNK = 1 << 12;
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    uint64_t added = 0;
     auto work = [&] {
-        uint64_t sum = 0;
+        Entries mine;
         for (;;) {
-            uint64_t c = next.fetch_add(1);
-            if (c >= last) break;
-            uint32_t from = uint32_t(std::max<uint64_t>(begin, c * STRETCH));
-            uint32_t to = uint32_t(std::min<uint64_t>(end, (c + 1) * STRETCH));
-            for (int side = 0; side < 2; side++) {
-                if (__atomic_load_n(&activity.last[side][c], __ATOMIC_RELAXED) < since) continue;
-                for (uint32_t i = from; i < to; i++) sum += f(side, i);
-            }
+            size_t from = next.fetch_add(CHUNK);
+            if (from >= list.size()) break;
+            size_t to = std::min(list.size(), from + CHUNK);
+            for (size_t k = from; k < to; k++) f(list[k], mine);
         }
-        total += sum;
+        std::lock_guard<std::mutex> guard(lock);
+        added += mine.size();
+        if (out) out->insert(out->end(), mine.begin(), mine.end());
     };
     std::vector<std::thread> pool;
     for (int k = 1; k < threads; k++) pool.emplace_back(work);
     work();
     for (std::thread& th : pool) th.join();
-    return total;
+    return added;
+}
+
+// Sets an open entry to x, once: true for the thread that did.
+inline bool settle(uint16_t& v, uint16_t expected, uint16_t x) {
+    return __atomic_compare_exchange_n(&v, &expected, x, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
 }
 
 // The result for the side to move in child (1 win, 0 draw, -1 loss), reached
@@ -165,13 +159,13 @@ uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
 
 // Whether every quiet move of pos leads to a win of the opponent at most
 // n - 1 plies from zeroing (its zeroing moves are known to lose).
-bool all_quiet_moves_lose(const FiveTable& t, const EgPosition& pos, int n) {
+bool all_quiet_moves_lose(const FiveTable& t, uint32_t index, const EgPosition& pos, int n) {
     EgMove moves[MAX_EG_MOVES];
     for (int i = 0, count = gen_eg_moves(pos, moves); i < count; i++) {
         if (zeroing(pos, moves[i])) continue;
         EgPosition child;
         if (!make_eg_move(pos, moves[i], child)) continue;
-        uint16_t v = load(t.value[child.side][five_index(t, child)]);
+        uint16_t v = load(t.value[child.side][five_index_near(t, index, pos, child)]);
         if (!v_wins(v) || v > n - 1) return false;
     }
     return true;
@@ -179,64 +173,98 @@ bool all_quiet_moves_lose(const FiveTable& t, const EgPosition& pos, int n) {
 
 void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
     FiveTable& t = five_tables[self];
-    parallel_for(begin, end, threads, [&](int side, uint32_t i) {
-        t.value[side][i] = initial_value(self, t, i, side);
-        return 0;
-    });
-    // The first look counts as pass 1 (it finds wins and losses at 0 and 1).
-    Activity written, marked;
-    written.reset(t.size, 1);
-    marked.reset(t.size, 0);
+    // The first look counts as pass 1: it finds the wins at 1 and the
+    // losses at 0 and 1, listed by a scan.
+    Entries wins, losses;
+    {
+        std::mutex lock;
+        std::atomic<uint64_t> next{begin};
+        auto work = [&] {
+            Entries w, l;
+            for (;;) {
+                uint64_t from = next.fetch_add(1 << 14);
+                if (from >= end) break;
+                uint32_t to = uint32_t(std::min<uint64_t>(end, from + (1 << 14)));
+                for (int side = 0; side < 2; side++)
+                    for (uint32_t i = uint32_t(from); i < to; i++) {
+                        uint16_t v = initial_value(self, t, i, side);
+                        t.value[side][i] = v;
+                        uint64_t e = uint64_t(i) << 1 | uint64_t(side);
+                        if (v == 1) w.push_back(e);
+                        if (v == V_LOSS || v == V_LOSS + 1) l.push_back(e);
+                    }
+            }
+            std::lock_guard<std::mutex> guard(lock);
+            wins.insert(wins.end(), w.begin(), w.end());
+            losses.insert(losses.end(), l.begin(), l.end());
+        };
+        std::vector<std::thread> pool;
+        for (int k = 1; k < threads; k++) pool.emplace_back(work);
+        work();
+        for (std::thread& th : pool) th.join();
+    }
+    // Losses at 0 and 1 both lead to wins at most 2 plies from zeroing:
+    // at 1 already known for the mated, at 2 for the others. Sorted so that
+    // the first pass sees the mates (n - 1 = 0) and the second the rest.
+    Entries late;
+    {
+        Entries mates;
+        for (uint64_t e : losses) (t.value[e & 1][e >> 1] == V_LOSS ? mates : late).push_back(e);
+        losses.swap(mates);
+    }
     for (int n = 1;; n++) {
         if (n >= V_LOSS - 1) fail(t, "distances beyond the value range");
         // Wins at n: the predecessors of the losses at n - 1.
-        uint64_t found =
-            parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
-                if (load(t.value[side][i]) != V_LOSS + n - 1) return 0;
-                EgPosition pos, preds[MAX_EG_MOVES];
-                five_decode(t, i, side, pos, false);
-                uint64_t k = 0;
-                for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
-                    uint32_t j = five_index(t, preds[p]);
-                    uint16_t& v = t.value[side ^ 1][j];
-                    uint16_t old = load(v);
-                    if (old != V_UNKNOWN && old != V_NO_LOSS) continue;
-                    store(v, uint16_t(n));
-                    written.mark(side ^ 1, j, n);
-                    k++;
-                }
-                return k;
-            });
+        Entries new_wins;
+        parallel_list(losses, threads, &new_wins, [&](uint64_t e, Entries& out) {
+            int side = int(e & 1);
+            uint32_t i = uint32_t(e >> 1);
+            EgPosition pos, preds[MAX_EG_MOVES];
+            five_decode(t, i, side, pos, false);
+            for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
+                uint32_t j = five_index_near(t, i, pos, preds[p]);
+                uint16_t& v = t.value[side ^ 1][j];
+                uint16_t old = load(v);
+                if (old != V_UNKNOWN && old != V_NO_LOSS) continue;
+                if (settle(v, old, uint16_t(n))) out.push_back(uint64_t(j) << 1 | uint64_t(side ^ 1));
+            }
+        });
         // Losses at n: predecessors of the wins at n - 1 whose every move now
         // loses. Marked first, so that one with several such moves is
         // looked at once.
+        Entries new_losses;
         if (n >= 2) {
-            parallel_for_active(begin, end, threads, written, n - 1, [&](int side, uint32_t i) -> uint64_t {
-                if (load(t.value[side][i]) != n - 1) return 0;
+            Entries candidates;
+            parallel_list(wins, threads, &candidates, [&](uint64_t e, Entries& out) {
+                int side = int(e & 1);
+                uint32_t i = uint32_t(e >> 1);
                 EgPosition pos, preds[MAX_EG_MOVES];
                 five_decode(t, i, side, pos, false);
                 for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
-                    uint32_t j = five_index(t, preds[p]);
+                    uint32_t j = five_index_near(t, i, pos, preds[p]);
                     uint16_t& v = t.value[side ^ 1][j];
-                    if (load(v) != V_UNKNOWN) continue;
-                    store(v, V_CANDIDATE);
-                    marked.mark(side ^ 1, j, n);
+                    if (load(v) == V_UNKNOWN && settle(v, V_UNKNOWN, V_CANDIDATE))
+                        out.push_back(uint64_t(j) << 1 | uint64_t(side ^ 1));
                 }
-                return 0;
             });
-            found +=
-                parallel_for_active(begin, end, threads, marked, n, [&](int side, uint32_t i) -> uint64_t {
-                    uint16_t& v = t.value[side][i];
-                    if (load(v) != V_CANDIDATE) return 0;
-                    EgPosition pos;
-                    five_decode(t, i, side, pos, false);
-                    bool lost = all_quiet_moves_lose(t, pos, n);
-                    store(v, lost ? uint16_t(V_LOSS + n) : V_UNKNOWN);
-                    if (lost) written.mark(side, i, n);
-                    return lost;
-                });
+            parallel_list(candidates, threads, &new_losses, [&](uint64_t e, Entries& out) {
+                int side = int(e & 1);
+                uint32_t i = uint32_t(e >> 1);
+                EgPosition pos;
+                five_decode(t, i, side, pos, false);
+                bool lost = all_quiet_moves_lose(t, i, pos, n);
+                store(t.value[side][i], lost ? uint16_t(V_LOSS + n) : V_UNKNOWN);
+                if (lost) out.push_back(e);
+            });
         }
-        if (found == 0 && n >= 2) break;
+        if (n == 1) {
+            new_losses.swap(late);
+            new_wins.insert(new_wins.end(), wins.begin(), wins.end());  // and the first look's
+        }
+        bool found = !new_wins.empty() || !new_losses.empty();
+        wins.swap(new_wins);
+        losses.swap(new_losses);
+        if (!found && n >= 2) break;
     }
     parallel_for(begin, end, threads, [&](int side, uint32_t i) {
         uint16_t& v = t.value[side][i];
@@ -308,33 +336,62 @@ size_t five_verify(int table, int threads, uint64_t& checked) {
 
 namespace {
 
-// What the file keeps of White to move: don't care where a capture wins.
-std::vector<uint8_t> white_symbols(int table, int threads) {
+// What the file would keep of one side to move.
+void side_symbols(int table, int side, int threads, std::vector<uint8_t>& symbols,
+                  std::vector<uint8_t>& freedom) {
     const FiveTable& t = five_tables[table];
-    std::vector<uint8_t> symbols(t.size);
-    parallel_for(0, t.size, threads, [&](int side, uint32_t i) -> uint64_t {
-        if (side != WHITE) return 0;
-        uint16_t v = t.value[WHITE][i];
-        uint8_t s = symbol_of_value(v);
-        EgPosition pos;
-        bool known;
-        if (v == 1 && five_decode(t, i, WHITE, pos, false) && capture_wins(pos, known)) s = SYMBOL_DONT_CARE;
-        symbols[i] = s;
+    symbols.assign(t.size, 0);
+    freedom.assign(t.size, PACK_ANY);
+    parallel_for(0, t.size, threads, [&](int s, uint32_t i) -> uint64_t {
+        if (s == side) five_symbol(t, i, side, t.value[side][i], symbols[i], freedom[i]);
         return 0;
     });
-    return symbols;
 }
 
-// The file's White to move against the table in memory, entry by entry.
-size_t file_faults(int table, const char* folder, int threads, const std::vector<uint8_t>& symbols) {
+// The symbols of every SAMPLE_EVERY-th block of one side, one after another.
+constexpr uint32_t SAMPLE_EVERY = 16;
+
+void sample_symbols(int table, int side, int threads, std::vector<uint8_t>& symbols,
+                    std::vector<uint8_t>& freedom) {
+    const FiveTable& t = five_tables[table];
+    uint32_t blocks = t.size / PACK_BLOCK / SAMPLE_EVERY;
+    symbols.assign(size_t(blocks) * PACK_BLOCK, 0);
+    freedom.assign(size_t(blocks) * PACK_BLOCK, PACK_ANY);
+    parallel_for(0, blocks * PACK_BLOCK, threads, [&](int s, uint32_t k) -> uint64_t {
+        if (s != side) return 0;
+        uint32_t i = (k / PACK_BLOCK) * SAMPLE_EVERY * PACK_BLOCK + k % PACK_BLOCK;
+        five_symbol(t, i, side, t.value[side][i], symbols[k], freedom[k]);
+        return 0;
+    });
+}
+
+// The file's side against the table in memory, entry by entry.
+size_t file_faults(int table, const char* folder, int threads, const std::vector<uint8_t>& symbols,
+                   const std::vector<uint8_t>& freedom) {
     FiveTable& t = five_tables[table];
     size_t used = 0;
     if (!five_load(t, folder, SIZE_MAX, used)) return t.size;
-    uint64_t faults = parallel_for(0, t.size, threads, [&](int side, uint32_t i) -> uint64_t {
-        if (side != WHITE) return 0;
-        uint8_t expected = symbols[i];
-        return expected != SYMBOL_DONT_CARE && runs_value(*t.packed, i, SYMBOL_DONT_CARE) != expected;
-    });
+    std::atomic<uint64_t> faults{0};
+    std::atomic<uint32_t> next{0};
+    auto work = [&] {
+        std::vector<uint8_t> block(PACK_BLOCK);
+        uint64_t mine = 0;
+        for (uint32_t b; (b = next++) < t.packed->blocks;) {
+            unpack_block(*t.packed, b, block.data());
+            for (uint32_t j = 0, i = b * PACK_BLOCK; j < PACK_BLOCK && i < t.size; j++, i++) {
+                uint8_t got = block[j];
+                if (freedom[i] == PACK_FIXED)
+                    mine += got != symbols[i];
+                else if (freedom[i] == PACK_DRAW_OR_LOSS)
+                    mine += got != 0 && got < SYMBOL_LOSS;
+            }
+        }
+        faults += mine;
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; k++) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
     five_release(t);
     return size_t(faults);
 }
@@ -373,6 +430,14 @@ size_t file_bytes(const char* folder, const char* name) {
 }
 
 }  // namespace
+
+int five_tables_pending(const char* folder, const FiveOptions& options) {
+    std::vector<bool> memo(FIVE_COUNT, false), seen(FIVE_COUNT, false);
+    int pending = 0;
+    for (int id = 0; id < FIVE_COUNT; id++)
+        pending += wanted(options, id, memo, seen) && !five_file_valid(five_tables[id], folder);
+    return pending;
+}
 
 bool five_generate_all(const char* folder, const FiveOptions& options) {
     using clock = std::chrono::steady_clock;
@@ -436,8 +501,33 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
                 wins += v_wins(v);
                 if (v_wins(v)) longest = std::max<int>(longest, v);
             }
-        std::vector<uint8_t> symbols = white_symbols(id, options.threads);
-        if (!five_save(t, folder, symbols)) {
+        // The side kept is the one whose sample (a block in SAMPLE_EVERY)
+        // packs smaller; then that side is packed whole.
+        int side = WHITE;
+        if (t.size > SAMPLE_EVERY * PACK_BLOCK) {
+            size_t packed_bytes[2];
+            for (int s = 0; s < 2; s++) {
+                std::vector<uint8_t> sym, free, out;
+                sample_symbols(id, s, options.threads, sym, free);
+                pack_symbols(sym.data(), free.data(), uint32_t(sym.size()), options.threads, out);
+                packed_bytes[s] = out.size();
+            }
+            side = packed_bytes[BLACK] < packed_bytes[WHITE] ? BLACK : WHITE;
+        } else {
+            size_t packed_bytes[2];
+            for (int s = 0; s < 2; s++) {
+                std::vector<uint8_t> sym, free, out;
+                side_symbols(id, s, options.threads, sym, free);
+                pack_symbols(sym.data(), free.data(), t.size, options.threads, out);
+                packed_bytes[s] = out.size();
+            }
+            side = packed_bytes[BLACK] < packed_bytes[WHITE] ? BLACK : WHITE;
+        }
+        std::vector<uint8_t> symbols, freedom, packed;
+        side_symbols(id, side, options.threads, symbols, freedom);
+        pack_symbols(symbols.data(), freedom.data(), t.size, options.threads, packed);
+        double pack_secs = std::chrono::duration<double>(clock::now() - t0).count() - secs;
+        if (!five_save(t, folder, side, packed)) {
             std::fprintf(stderr, "bitbases: cannot write %s into %s\n", t.name, folder);
             return false;
         }
@@ -454,8 +544,8 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
         if (options.verify) {
             auto v0 = clock::now();
             uint64_t checked = 0;
-            size_t faults =
-                five_verify(id, options.threads, checked) + file_faults(id, folder, options.threads, symbols);
+            size_t faults = five_verify(id, options.threads, checked) +
+                            file_faults(id, folder, options.threads, symbols, freedom);
             double vsecs = std::chrono::duration<double>(clock::now() - v0).count();
             std::snprintf(verdict, sizeof verdict, ", verified %llu positions: %zu faults (%.1f s)",
                           (unsigned long long)checked, faults, vsecs);
@@ -466,10 +556,9 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
         if (options.verbose) {
             std::printf(
                 "%-6s %10u entries per side, %11llu positions, %5.1f%% won, longest win %3d plies to "
-                "zeroing, "
-                "%9zu bytes, %6.1f s%s\n",
+                "zeroing, %9zu bytes (%s to move), %6.1f s + %.1f s packing%s\n",
                 t.name, t.size, (unsigned long long)legal, legal ? 100.0 * wins / legal : 0.0, longest, size,
-                secs, verdict);
+                side == WHITE ? "White" : "Black", secs, pack_secs, verdict);
             std::fflush(stdout);
         }
         if (!options.keep)

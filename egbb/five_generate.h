@@ -26,6 +26,10 @@ struct FiveOptions {
 // verification finds a fault.
 bool five_generate_all(const char* folder, const FiveOptions& options);
 
+// The number of tables that five_generate_all would make (0 when every
+// table wanted is in folder and sound).
+int five_tables_pending(const char* folder, const FiveOptions& options);
+
 // Generates one table into memory (both sides to move); the tables it
 // promotes into must be mapped (five_wdl_map).
 void five_generate(int table, int threads);

@@ -1,9 +1,12 @@
 #include "generate.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -318,37 +321,74 @@ bool generate_table(const char* name) {
     return true;
 }
 
-bool generate_all(const char* folder, bool verbose) {
+bool generate_all(const char* folder, bool verbose, int threads) {
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
+    // Tables on several threads, each one as soon as every table it leads
+    // to is done; a table only reads the ones it needs, which are complete.
+    std::mutex lock;
+    std::condition_variable ready;
+    std::vector<int> state(TABLE_COUNT, 0);  // 0 waiting, 1 being made, 2 done
     size_t bytes = 0;
-    for (int id = 0; id < TABLE_COUNT; id++) {
-        auto t0 = clock::now();
-        generate_one(id);
-        Table& t = tables[id];
-        double secs = std::chrono::duration<double>(clock::now() - t0).count();
-        int max_dtm = -1;
-        for (int s = 0; s < 2; s++)
-            for (uint32_t i = 0; i < t.size; i++)
-                if (code_is_value(t.data[s][i]) && t.data[s][i] != CODE_DRAW && t.data[s][i] - 1 > max_dtm)
-                    max_dtm = t.data[s][i] - 1;
-        if (folder) {
-            if (!write_table(id, folder)) {
-                std::fprintf(stderr, "bitbases: cannot write %s into %s\n", t.name, folder);
-                return false;
+    bool ok = true;
+    auto runnable = [&](int id) {
+        if (state[id] != 0) return false;
+        for (int other = 0; other < TABLE_COUNT; other++)
+            if (other != id && needs(id, other) && state[other] != 2) return false;
+        return true;
+    };
+    auto work = [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            int id = -1, left = 0;
+            for (int k = 0; k < TABLE_COUNT; k++) {
+                left += state[k] != 2;
+                if (id < 0 && runnable(k)) id = k;
             }
-            bytes += table_file_size(t, folder);
+            if (left == 0 || !ok) break;
+            if (id < 0) {
+                ready.wait(guard);
+                continue;
+            }
+            state[id] = 1;
+            guard.unlock();
+            auto t0 = clock::now();
+            generate_one(id);
+            Table& t = tables[id];
+            double secs = std::chrono::duration<double>(clock::now() - t0).count();
+            int max_dtm = -1;
+            for (int s = 0; s < 2; s++)
+                for (uint32_t i = 0; i < t.size; i++)
+                    if (code_is_value(t.data[s][i]) && t.data[s][i] != CODE_DRAW &&
+                        t.data[s][i] - 1 > max_dtm)
+                        max_dtm = t.data[s][i] - 1;
+            bool written = !folder || write_table(id, folder);
+            guard.lock();
+            if (!written) {
+                std::fprintf(stderr, "bitbases: cannot write %s into %s\n", t.name, folder);
+                ok = false;
+            } else if (folder) {
+                bytes += table_file_size(t, folder);
+            }
+            if (verbose) {
+                char longest[32] = "no mate";
+                if (max_dtm >= 0) std::snprintf(longest, sizeof longest, "longest mate %d plies", max_dtm);
+                std::printf("%-5s %9u entries per side, %-23s %6.2f s\n", t.name, t.size, longest, secs);
+                std::fflush(stdout);  // progress of a run that takes minutes
+            }
+            state[id] = 2;
+            ready.notify_all();
         }
-        if (verbose) {
-            char longest[32] = "no mate";
-            if (max_dtm >= 0) std::snprintf(longest, sizeof longest, "longest mate %d plies", max_dtm);
-            std::printf("%-5s %9u entries per side, %-23s %6.2f s\n", t.name, t.size, longest, secs);
-            std::fflush(stdout);  // progress of a run that takes minutes
-        }
-    }
+        ready.notify_all();
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; k++) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
+    if (!ok) return false;
     if (verbose) {
         double secs = std::chrono::duration<double>(clock::now() - start).count();
-        std::printf("all %d tables in %.1f s", TABLE_COUNT, secs);
+        std::printf("all %d tables in %.1f s on %d threads", TABLE_COUNT, secs, threads);
         if (folder) std::printf(", %zu bytes on disk", bytes);
         std::printf("\n");
     }

@@ -11,8 +11,9 @@ bool generate_table(const char* name);
 
 // Generates every table in order; with a folder, writes each to its file
 // (keeping the sides that the library holds) as soon as it is done.
-// Progress lines go to standard output when verbose.
-bool generate_all(const char* folder, bool verbose);
+// Progress lines go to standard output when verbose. Tables that do not
+// lead to each other are made at once on up to threads threads.
+bool generate_all(const char* folder, bool verbose, int threads = 1);
 
 // Which sides to move a table file keeps (bit 0 White, bit 1 Black); the
 // side left out is found at probe time by trying every move.

@@ -2,14 +2,17 @@
 // vormask-tools bitbase-bench DIR [SECONDS]: loads DIR and measures probes per second.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "five.h"
@@ -53,15 +56,42 @@ int run_bitbases(int argc, char** argv) {
         }
     std::error_code error;
     std::filesystem::create_directories(argv[1], error);  // an existing folder is fine
-    // The four-man tables first, all of them: the five-man ones lead into them.
-    if (!generate_all(argv[1], true)) return 1;
-    size_t faults = 0;
-    if (options.verify)
-        for (int id = 0; id < TABLE_COUNT; id++) {
-            size_t f = verify_table(id);
-            std::printf("verify %-5s %zu faults\n", tables[id].name, f);
-            faults += f;
-        }
+    // The four-man tables first, all of them in memory: the five-man ones
+    // lead into them. A run that finds every table it wants already made
+    // has nothing to do.
+    if (five_tables_pending(argv[1], options) == 0) {
+        std::printf("five-man: every table wanted is in %s\n", argv[1]);
+        // The check needs both sides to move in memory, as only generation
+        // has them: say so rather than let the run pass for a check.
+        if (options.verify)
+            std::printf(
+                "five-man: nothing was made, so nothing was verified (--verify checks tables as they are "
+                "made)\n");
+        return 0;
+    }
+    if (!generate_all(argv[1], true, options.threads)) return 1;
+    std::atomic<size_t> faults{0};
+    if (options.verify) {
+        std::atomic<int> next{0};
+        std::mutex print;
+        uint64_t checked = 0;  // every entry, both sides to move
+        auto work = [&] {
+            for (int id; (id = next++) < TABLE_COUNT;) {
+                size_t f = verify_table(id);
+                std::lock_guard<std::mutex> guard(print);
+                std::printf("verify %-5s %9llu entries, %zu faults\n", tables[id].name,
+                            2ull * tables[id].size, f);
+                checked += 2ull * tables[id].size;
+                faults += f;
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int k = 1; k < options.threads; k++) pool.emplace_back(work);
+        work();
+        for (std::thread& th : pool) th.join();
+        std::printf("four-man: %llu entries verified, %zu faults\n", (unsigned long long)checked,
+                    faults.load());
+    }
     if (!five_generate_all(argv[1], options)) return 1;
     return faults == 0 ? 0 : 1;
 }

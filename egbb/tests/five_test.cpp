@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "egbb.h"
@@ -157,13 +158,14 @@ TEST_P(FiveTables, GeneratedVerifiedAndProbed) {
             int expected_wdl = v == V_DRAW ? 0 : v_wins(v) ? 1 : -1;
             int exact = v == V_DRAW ? 0 : v_wins(v) ? v : v - V_LOSS;
             compared++;
-            // White to move reads its distance class; Black's is one move
-            // on from White's classes.
-            bool ok = wdl == expected_wdl &&
-                      (side == WHITE ? (v == V_DRAW ||
-                                        distance == (v_wins(value_as_filed(v)) ? value_as_filed(v)
-                                                                               : value_as_filed(v) - V_LOSS))
-                                     : std::abs(distance - exact) <= DISTANCE_STEP);
+            // The stored side reads its distance class; the other is one
+            // move on from the stored side's classes.
+            bool ok =
+                wdl == expected_wdl &&
+                (side == t.stored
+                     ? (v == V_DRAW || distance == (v_wins(value_as_filed(v)) ? value_as_filed(v)
+                                                                              : value_as_filed(v) - V_LOSS))
+                     : std::abs(distance - exact) <= DISTANCE_STEP);
             if (!ok && ++wrong <= 5)
                 ADD_FAILURE() << name << " " << i << " side " << side << ": " << wdl << " " << distance
                               << ", table " << expected_wdl << " " << exact;
@@ -180,20 +182,72 @@ INSTANTIATE_TEST_SUITE_P(Materials, FiveTables, ::testing::Values("kqqqk", "kbbb
                              return std::string(param.param);
                          });
 
-// Damaged five-man files are refused or answered "unknown", never read
-// outside the file.
+// Packing: every bound entry reads back as it went in, "a draw or a loss"
+// as one of those, over blocks of one value, of short stretches and of
+// noise, and the last block shorter than the others.
+TEST(FivePacking, BoundEntriesReadBack) {
+    const uint32_t size = 5 * PACK_BLOCK + 1234;
+    std::vector<uint8_t> symbols(size), freedom(size);
+    for (uint32_t i = 0; i < size; i++) {
+        uint32_t block = i / PACK_BLOCK;
+        uint8_t s = block == 0   ? 0
+                    : block == 1 ? uint8_t(PACK_LOSS_FIRST + 3)
+                    : block == 2 ? uint8_t((i / 37) % 3 == 0   ? 0
+                                           : (i / 37) % 3 == 1 ? 1 + (i / 200) % 5
+                                                               : 127 + (i / 300) % 4)
+                                 : uint8_t((i * 2654435761u >> 13) % 254);
+        symbols[i] = s;
+        freedom[i] = i % 11 == 0 ? PACK_ANY : i % 13 == 0 && s == 0 ? PACK_DRAW_OR_LOSS : PACK_FIXED;
+    }
+    symbols[size - 1] = 253, freedom[size - 1] = PACK_FIXED;  // the last symbol of all
+    std::vector<uint8_t> packed, filled;
+    pack_symbols(symbols.data(), freedom.data(), size, 3, packed, &filled);
+    PackedSymbols p;
+    size_t at = 0;
+    ASSERT_TRUE(read_packed(packed.data(), packed.size(), at, size, p));
+    EXPECT_EQ(at, packed.size());
+    std::vector<uint8_t> block(PACK_BLOCK);
+    for (uint32_t b = 0; b < p.blocks; b++) {
+        unpack_block(p, b, block.data());
+        for (uint32_t j = 0, i = b * PACK_BLOCK; j < PACK_BLOCK && i < size; j++, i++) {
+            ASSERT_EQ(block[j], filled[i]) << i;
+            if (freedom[i] == PACK_FIXED) {
+                ASSERT_EQ(block[j], symbols[i]) << i;
+            }
+            if (freedom[i] == PACK_DRAW_OR_LOSS) {
+                ASSERT_TRUE(block[j] == 0 || block[j] >= PACK_LOSS_FIRST) << i;
+            }
+        }
+    }
+    // Through the cache, from two threads, in an order that evicts.
+    pack_cache_configure(2 * PACK_BLOCK);
+    auto probe = [&](uint32_t step, bool* ok) {
+        for (uint32_t k = 0; k < 3000; k++) {
+            uint32_t i = (k * step) % size;
+            if (packed_symbol(p, i) != filled[i]) *ok = false;
+        }
+    };
+    bool ok1 = true, ok2 = true;
+    std::thread other(probe, 7919u, &ok2);
+    probe(104729u, &ok1);
+    other.join();
+    EXPECT_TRUE(ok1 && ok2);
+    EXPECT_EQ(packed_symbol(p, size), 0) << "past the end";
+}
+
+// Damaged five-man files are refused or answered as some symbol, never
+// read outside the file.
 TEST(FiveFiles, DamagedFilesAreNeverReadOutOfBounds) {
-    // A file packed from made-up values: runs, single entries, don't cares.
     FiveTable& t = five_tables[five_find("kqqqk")];
-    std::vector<uint8_t> symbols(t.size);
+    std::vector<uint8_t> symbols(t.size), freedom(t.size, PACK_FIXED);
     for (uint32_t i = 0; i < t.size; i++)
-        symbols[i] = i % 1000 < 990 ? uint8_t((i / 5000) % 3)
-                     : i % 7 == 0   ? SYMBOL_DONT_CARE
-                                    : uint8_t(i % 200);
+        symbols[i] = i % 1000 < 990 ? uint8_t((i / 5000) % 3) : uint8_t(i % 200);
+    std::vector<uint8_t> packed;
+    pack_symbols(symbols.data(), freedom.data(), t.size, 2, packed);
     ScopedEgbbFolder scoped(egbb_folder_with({}));
     const std::string& folder = scoped.path;
     ASSERT_FALSE(folder.empty());
-    ASSERT_TRUE(five_save(t, folder.c_str(), symbols));
+    ASSERT_TRUE(five_save(t, folder.c_str(), BLACK, packed));
     std::string file = folder + "kqqqk.vbb";
     std::vector<uint8_t> good(std::filesystem::file_size(file));
     FILE* f = std::fopen(file.c_str(), "rb");
@@ -201,38 +255,45 @@ TEST(FiveFiles, DamagedFilesAreNeverReadOutOfBounds) {
     std::fclose(f);
     size_t used = 0;
     ASSERT_TRUE(five_load(t, folder.c_str(), SIZE_MAX, used));
-    for (uint32_t i = 0; i < t.size; i += 101) {
-        if (symbols[i] == SYMBOL_DONT_CARE) continue;
-        ASSERT_EQ(runs_value(*t.packed, i, SYMBOL_DONT_CARE), symbols[i]);
-    }
+    EXPECT_EQ(t.stored, BLACK);
+    for (uint32_t i = 0; i < t.size; i += 101) ASSERT_EQ(packed_symbol(*t.packed, i), symbols[i]);
     five_release(t);
-    const size_t lengths = 20, counts = lengths + RUN_ALPHABET, words = counts + 8;
+    const size_t model = 20, counts = model + 2 * PACK_MODEL_SIZE, offsets = counts + 8;
+    const size_t data = offsets + 4 * ((size_t(t.size) + PACK_BLOCK - 1) / PACK_BLOCK + 1);
     struct Damage {
         size_t at;
-        int value;
+        int value, next;  // next: the byte after, or -1
         size_t keep;
         const char* what;
     } cases[] = {
-        {0, 'X', good.size(), "wrong magic"},
-        {lengths + 5, 0x0f, good.size(), "a code length beyond the limit"},
-        {counts + 1, 0x7f, good.size(), "block count"},
-        {counts + 5, 0x7f, good.size(), "code bytes past the end"},
-        {words + 4 * 9 + 2, 0x55, good.size(), "a block offset moved"},
-        {words + 4 * 9 + 3, 0x7f, good.size(), "a block offset far past the codes"},
-        {good.size() - 20, 0xff, good.size(), "damaged last codes"},
-        {0, -1, good.size() / 2, "cut in half"},
-        {0, -1, good.size() + 1, "a byte too many"},
+        {0, 'X', -1, good.size(), "wrong magic"},
+        {5, 2, -1, good.size(), "no such side"},
+        {6, 4, -1, good.size(), "another distance step"},
+        {model + 10, 0, 0, good.size(), "a probability of 0"},
+        {model + 10, 0, 0x10, good.size(), "a probability of 1"},
+        {counts + 1, 0x7f, -1, good.size(), "block count"},
+        {counts + 6, 0x7f, -1, good.size(), "data bytes past the end"},
+        {offsets + 4 * 9 + 2, 0x55, -1, good.size(), "a block offset moved"},
+        {offsets + 4 * 9 + 3, 0x7f, -1, good.size(), "a block offset far past the data"},
+        {good.size() - 20, 0xff, -1, good.size(), "damaged last bytes"},
+        {data + 40, 0x00, -1, good.size(), "damaged first bytes"},
+        {0, -1, -1, good.size() / 2, "cut in half"},
+        {0, -1, -1, good.size() + 1, "a byte too many"},
     };
     for (const Damage& d : cases) {
         std::vector<uint8_t> bytes = good;
         if (d.value >= 0) bytes[d.at] = uint8_t(d.value);
+        if (d.next >= 0) bytes[d.at + 1] = uint8_t(d.next);
         bytes.resize(d.keep, 0);
         f = std::fopen(file.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         used = 0;
-        if (!five_load(t, folder.c_str(), SIZE_MAX, used)) continue;  // refused: fine
-        for (uint32_t i = 0; i < t.size; i += 4099) runs_value(*t.packed, i, SYMBOL_DONT_CARE);
+        bool loaded = five_load(t, folder.c_str(), SIZE_MAX, used);
+        bool damaged_data = d.at >= data && d.value >= 0;
+        EXPECT_EQ(loaded, damaged_data) << d.what;
+        if (!loaded) continue;
+        for (uint32_t i = 0; i < t.size; i += 4099) EXPECT_LT(packed_symbol(*t.packed, i), PACK_SYMBOLS);
         five_release(t);
     }
 }

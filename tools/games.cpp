@@ -45,17 +45,8 @@ int run_games(int argc, char** argv) {
     int concurrency = 1, hash = 16;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        auto number = [&](long lo, long hi, long& v) {
-            if (i + 1 >= argc) return false;
-            char* end = nullptr;
-            v = std::strtol(argv[++i], &end, 10);
-            return *end == '\0' && v >= lo && v <= hi;
-        };
-        auto text = [&](std::string& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
+        auto number = [&](long lo, long hi, long& v) { return flag_value(argc, argv, i, lo, hi, v); };
+        auto text = [&](std::string& v) { return flag_value(argc, argv, i, v); };
         long v = 0;
         bool ok = true;
         if (a == "--games")

@@ -65,23 +65,9 @@ int usage() {
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        auto number = [&](long lo, long hi, long& v) {
-            if (i + 1 >= argc) return false;
-            char* end = nullptr;
-            v = std::strtol(argv[++i], &end, 10);
-            return *end == '\0' && v >= lo && v <= hi;
-        };
-        auto integer = [&](long lo, long hi, int& v) {
-            long n = 0;
-            if (!number(lo, hi, n)) return false;
-            v = int(n);
-            return true;
-        };
-        auto text = [&](std::string& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
+        auto number = [&](long lo, long hi, long& v) { return flag_value(argc, argv, i, lo, hi, v); };
+        auto integer = [&](int lo, int hi, int& v) { return flag_value(argc, argv, i, lo, hi, v); };
+        auto text = [&](std::string& v) { return flag_value(argc, argv, i, v); };
         bool ok = true;
         if (a == "--state")
             ok = text(o.state);

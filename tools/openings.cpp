@@ -60,12 +60,7 @@ int run_openings(int argc, char** argv) {
     long count = 0, seed = 1, min_plies = 8, max_plies = 10, depth = 12, max_cp = 80;
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        auto number = [&](long lo, long hi, long& v) {
-            if (i + 1 >= argc) return false;
-            char* end = nullptr;
-            v = std::strtol(argv[++i], &end, 10);
-            return *end == '\0' && v >= lo && v <= hi;
-        };
+        auto number = [&](long lo, long hi, long& v) { return flag_value(argc, argv, i, lo, hi, v); };
         bool ok = true;
         if (a == "--count")
             ok = number(1, 1000000, count);

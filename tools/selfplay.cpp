@@ -62,12 +62,7 @@ int usage() {
 bool parse_options(int argc, char** argv, SelfplayOptions& o) {
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        auto next = [&](long lo, long hi, long& v) {
-            if (i + 1 >= argc) return false;
-            char* end = nullptr;
-            v = std::strtol(argv[++i], &end, 10);
-            return *end == '\0' && v >= lo && v <= hi;
-        };
+        auto next = [&](long lo, long hi, long& v) { return flag_value(argc, argv, i, lo, hi, v); };
         long v = 0;
         if (a == "--games") {
             if (!next(1, 100000000, v)) return false;

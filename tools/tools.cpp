@@ -1,6 +1,7 @@
 #include "tools.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/position.h"
@@ -125,4 +126,24 @@ void start_tool_search(int hash_megabytes, int threads) {
     params.display_best = params.display_depth_start = params.display_depth_end = false;
     params.display_currmove = params.display_stats = false;
     params.use_event = false;
+}
+
+bool flag_value(int argc, char** argv, int& i, long lo, long hi, long& v) {
+    if (i + 1 >= argc) return false;
+    char* end = nullptr;
+    v = std::strtol(argv[++i], &end, 10);
+    return *end == '\0' && v >= lo && v <= hi;
+}
+
+bool flag_value(int argc, char** argv, int& i, int lo, int hi, int& v) {
+    long n = 0;
+    if (!flag_value(argc, argv, i, long(lo), long(hi), n)) return false;
+    v = int(n);
+    return true;
+}
+
+bool flag_value(int argc, char** argv, int& i, std::string& v) {
+    if (i + 1 >= argc) return false;
+    v = argv[++i];
+    return true;
 }

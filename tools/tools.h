@@ -4,6 +4,8 @@
 // lists it in its group of GROUPS in tools.cpp (board, evaluation, search,
 // bitbases, tuning), or under "other" until it is given one.
 
+#include <string>
+
 struct ToolCommand {
     const char* name;
     const char* usage;                  // "ARGS: what it does", one line
@@ -21,3 +23,9 @@ extern const char* tools_program_path;
 // search output or input polling (they do not change what is searched).
 // Load any parameter file before.
 void start_tool_search(int hash_megabytes, int threads);
+
+// The value after the flag at argv[i], moving i on to it: false when there
+// is none, or a number is not whole or lies outside lo .. hi.
+bool flag_value(int argc, char** argv, int& i, long lo, long hi, long& v);
+bool flag_value(int argc, char** argv, int& i, int lo, int hi, int& v);  // v kept on a refusal
+bool flag_value(int argc, char** argv, int& i, std::string& v);

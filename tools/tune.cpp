@@ -43,19 +43,8 @@ int usage() {
 bool parse_options(int argc, char** argv, TuneOptions& o) {
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
-        auto number = [&](int lo, int hi, int& v) {
-            if (i + 1 >= argc) return false;
-            char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || n < lo || n > hi) return false;
-            v = int(n);
-            return true;
-        };
-        auto text = [&](std::string& v) {
-            if (i + 1 >= argc) return false;
-            v = argv[++i];
-            return true;
-        };
+        auto number = [&](int lo, int hi, int& v) { return flag_value(argc, argv, i, lo, hi, v); };
+        auto text = [&](std::string& v) { return flag_value(argc, argv, i, v); };
         bool ok = true;
         if (a == "--params")
             ok = text(o.groups);

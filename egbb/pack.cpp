@@ -11,13 +11,17 @@ namespace egbb {
 
 namespace {
 
-constexpr uint32_t NEIGHBOUR[PACK_NEIGHBOURS] = {1, 8, 64, 512};
+// The entries one square back for the men that vary fastest in the index,
+// and two squares back for the fastest.
+constexpr uint32_t NEIGHBOUR[PACK_NEIGHBOURS] = {1, 8, 64, 512, 2, 16, 128};
+// Adaptation: each decision moves its probability 1/32 of the way to what came.
+constexpr int ADAPT_SHIFT = 5;
 constexpr int WDL_DRAW = 0, WDL_WIN = PACK_WDL_CONTEXTS;
 constexpr int RESULT_BASE = 2 * PACK_WDL_CONTEXTS;
 constexpr int RESULT_SIZE = (PACK_MODEL_SIZE - RESULT_BASE) / 2;
-constexpr int SAME = 0, PLUS = 2 * PACK_DISTANCE_CONTEXTS, MINUS = PLUS + PACK_DISTANCE_CONTEXTS,
+constexpr int SAME = 0, PLUS = 8 * PACK_DISTANCE_CONTEXTS, MINUS = PLUS + PACK_DISTANCE_CONTEXTS,
               TREE = MINUS + PACK_DISTANCE_CONTEXTS;
-constexpr int PROB_BITS = 12;
+constexpr int PROB_BITS = 16;
 constexpr uint32_t PROB_ONE = 1u << PROB_BITS;
 constexpr uint32_t TOP = 1u << 24;
 
@@ -41,14 +45,25 @@ inline int wdl_context(const uint8_t* cls, uint32_t j) {
     return c;
 }
 
-// The distance class to start from: the entry before, else the one 64
-// before, when it has the same result. src is -1 when neither has.
+// The distance class to start from: the symbol most of the entries 1, 8,
+// 64 and 512 before hold among those of the same result (the nearest on a
+// tie); src tells whether it is the entry before (0) or not (1) and how
+// many of the four hold it (1 .. 4), as src * 4 + holding - 1; -1 when none
+// has the result.
 inline void reference(const uint8_t* buf, const uint8_t* cls, uint32_t j, int result, int& src, int& ref) {
+    constexpr uint32_t NEAR[4] = {1, 8, 64, 512};
     src = -1, ref = 0;
-    if (j >= 1 && cls[j - 1] == result)
-        src = 0, ref = distance_class(buf[j - 1]);
-    else if (j >= 64 && cls[j - 64] == result)
-        src = 1, ref = distance_class(buf[j - 64]);
+    int best = -1, holding = 0;
+    for (int a = 0; a < 4; a++) {
+        if (j < NEAR[a] || cls[j - NEAR[a]] != result) continue;
+        uint8_t s = buf[j - NEAR[a]];
+        int n = 0;
+        for (int b = 0; b < 4; b++) n += j >= NEAR[b] && buf[j - NEAR[b]] == s;
+        if (n > holding) holding = n, best = a;
+    }
+    if (best < 0) return;
+    ref = distance_class(buf[j - NEAR[best]]);
+    src = (best == 0 ? 0 : 1) * 4 + holding - 1;
 }
 
 // The decisions that code symbol s, in order, as f(model index, bit).
@@ -149,26 +164,40 @@ struct Decoder {
     }
 };
 
-uint8_t decode_symbol(Decoder& d, const uint16_t* model, int wdl_ctx, const uint8_t* buf, const uint8_t* cls,
+// Probabilities of a 0, 16 bits, kept within 1 .. 65535.
+inline void adapt(uint16_t& p, int bit) {
+    if (bit)
+        p = uint16_t(p - ((p - 1) >> ADAPT_SHIFT));
+    else
+        p = uint16_t(p + ((PROB_ONE - 1 - p) >> ADAPT_SHIFT));
+}
+
+inline int dbit(Decoder& d, uint16_t* model, int m) {
+    int b = d.bit(model[m]);
+    adapt(model[m], b);
+    return b;
+}
+
+uint8_t decode_symbol(Decoder& d, uint16_t* model, int wdl_ctx, const uint8_t* buf, const uint8_t* cls,
                       uint32_t j) {
-    if (!d.bit(model[WDL_DRAW + wdl_ctx])) return 0;
-    int result = d.bit(model[WDL_WIN + wdl_ctx]) ? 2 : 1;
+    if (!dbit(d, model, WDL_DRAW + wdl_ctx)) return 0;
+    int result = dbit(d, model, WDL_WIN + wdl_ctx) ? 2 : 1;
     int base = RESULT_BASE + (result - 1) * RESULT_SIZE;
     int src, ref;
     reference(buf, cls, j, result, src, ref);
     int lowest = result == 1 ? 1 : 0, highest = 126;
     int b = -1;
     if (src >= 0) {
-        if (!d.bit(model[base + SAME + src * PACK_DISTANCE_CONTEXTS + clamp_class(ref)]))
+        if (!dbit(d, model, base + SAME + src * PACK_DISTANCE_CONTEXTS + clamp_class(ref)))
             b = ref;
-        else if (ref + 1 <= highest && !d.bit(model[base + PLUS + clamp_class(ref)]))
+        else if (ref + 1 <= highest && !dbit(d, model, base + PLUS + clamp_class(ref)))
             b = ref + 1;
-        else if (ref - 1 >= lowest && !d.bit(model[base + MINUS + clamp_class(ref)]))
+        else if (ref - 1 >= lowest && !dbit(d, model, base + MINUS + clamp_class(ref)))
             b = ref - 1;
     }
     if (b < 0) {
         int node = 1;
-        for (int k = 0; k < 7; k++) node = node * 2 + d.bit(model[base + TREE + node]);
+        for (int k = 0; k < 7; k++) node = node * 2 + dbit(d, model, base + TREE + node);
         b = std::max(lowest, std::min(highest, node - 128));
     }
     return uint8_t(result == 1 ? b : PACK_LOSS_FIRST + b);
@@ -278,9 +307,12 @@ void pack_symbols(const uint8_t* symbols, const uint8_t* freedom, uint32_t size,
         const uint8_t* bb = &buf[from];
         const uint8_t* cb = &cls[from];
         Encoder e(coded[b]);
+        std::vector<uint16_t> mdl(model, model + PACK_MODEL_SIZE);
         for (uint32_t j = 0; j < n; j++)
-            symbol_decisions(bb[j], wdl_context(cb, j), bb, cb, j,
-                             [&](int m, int bit) { e.bit(model[m], bit); });
+            symbol_decisions(bb[j], wdl_context(cb, j), bb, cb, j, [&](int m, int bit) {
+                e.bit(mdl[m], bit);
+                adapt(mdl[m], bit);
+            });
         e.finish();
     });
     for (int m = 0; m < PACK_MODEL_SIZE; m++)
@@ -306,7 +338,7 @@ bool read_packed(const uint8_t* file, size_t file_size, size_t& at, uint32_t siz
     const uint8_t* p = file + at;
     for (int m = 0; m < PACK_MODEL_SIZE; m++) {
         out.model[m] = uint16_t(p[2 * m] | p[2 * m + 1] << 8);
-        if (out.model[m] == 0 || out.model[m] >= PROB_ONE) return false;
+        if (out.model[m] == 0) return false;
     }
     p += 2 * PACK_MODEL_SIZE;
     uint32_t blocks = get32(p), data_bytes = get32(p + 4);
@@ -337,8 +369,10 @@ void unpack_block(const PackedSymbols& p, uint32_t block, uint8_t* out) {
     uint32_t begin = get32(p.offsets + 4 * size_t(block)), end = get32(p.offsets + 4 * size_t(block) + 4);
     Decoder d(p.data + begin, p.data + end);
     uint8_t cls[PACK_BLOCK];
+    uint16_t mdl[PACK_MODEL_SIZE];
+    std::memcpy(mdl, p.model, sizeof mdl);
     for (uint32_t j = 0; j < n; j++) {
-        out[j] = decode_symbol(d, p.model, wdl_context(cls, j), out, cls, j);
+        out[j] = decode_symbol(d, mdl, wdl_context(cls, j), out, cls, j);
         cls[j] = uint8_t(result_class(out[j]));
     }
 }

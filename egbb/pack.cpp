@@ -37,11 +37,26 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int k = 0; k < 4; k++) out.push_back(uint8_t(v >> (8 * k)));
 }
 
+// The entries of a block are worked on in a window that holds HEAD draws
+// before the block's first entry, so that every neighbour can be read
+// without a test: before its start a block has only draws.
+constexpr uint32_t HEAD = 512;
+struct Window {
+    uint8_t symbols[HEAD + PACK_BLOCK];
+    uint8_t classes[HEAD + PACK_BLOCK];
+    Window() {
+        std::memset(symbols, 0, HEAD);
+        std::memset(classes, 0, HEAD);
+    }
+    uint8_t* sym() { return symbols + HEAD; }
+    uint8_t* cls() { return classes + HEAD; }
+};
+
 // The neighbour context of entry j of a block: the results of the entries
-// NEIGHBOUR[k] before it (a draw before the block's start).
+// NEIGHBOUR[k] before it, cls pointing into a window.
 inline int wdl_context(const uint8_t* cls, uint32_t j) {
     int c = 0;
-    for (int k = 0; k < PACK_NEIGHBOURS; k++) c = c * 3 + (j >= NEIGHBOUR[k] ? cls[j - NEIGHBOUR[k]] : 0);
+    for (int k = 0; k < PACK_NEIGHBOURS; k++) c = c * 3 + cls[int(j) - int(NEIGHBOUR[k])];
     return c;
 }
 
@@ -51,18 +66,18 @@ inline int wdl_context(const uint8_t* cls, uint32_t j) {
 // many of the four hold it (1 .. 4), as src * 4 + holding - 1; -1 when none
 // has the result.
 inline void reference(const uint8_t* buf, const uint8_t* cls, uint32_t j, int result, int& src, int& ref) {
-    constexpr uint32_t NEAR[4] = {1, 8, 64, 512};
+    constexpr int NEAR[4] = {1, 8, 64, 512};
     src = -1, ref = 0;
     int best = -1, holding = 0;
     for (int a = 0; a < 4; a++) {
-        if (j < NEAR[a] || cls[j - NEAR[a]] != result) continue;
-        uint8_t s = buf[j - NEAR[a]];
+        if (cls[int(j) - NEAR[a]] != result) continue;
+        uint8_t s = buf[int(j) - NEAR[a]];
         int n = 0;
-        for (int b = 0; b < 4; b++) n += j >= NEAR[b] && buf[j - NEAR[b]] == s;
+        for (int b = 0; b < 4; b++) n += buf[int(j) - NEAR[b]] == s;
         if (n > holding) holding = n, best = a;
     }
     if (best < 0) return;
-    ref = distance_class(buf[j - NEAR[best]]);
+    ref = distance_class(buf[int(j) - NEAR[best]]);
     src = (best == 0 ? 0 : 1) * 4 + holding - 1;
 }
 
@@ -234,9 +249,9 @@ float symbol_cost(const uint16_t* model, uint8_t s, int wdl_ctx, const uint8_t* 
     return c;
 }
 
-// Fills the don't-care entries of one block: with a model, the allowed
-// symbol among draw and the neighbours' that costs least; without, the
-// entry before's when allowed.
+// Fills the don't-care entries of one block into a window: with a model,
+// the allowed symbol among draw and the neighbours' that costs least;
+// without, the entry before's when allowed.
 void fill_block(const uint8_t* symbols, const uint8_t* freedom, uint32_t n, const uint16_t* model,
                 uint8_t* buf, uint8_t* cls) {
     for (uint32_t j = 0; j < n; j++) {
@@ -245,12 +260,10 @@ void fill_block(const uint8_t* symbols, const uint8_t* freedom, uint32_t n, cons
             bool any = freedom[j] == PACK_ANY;
             auto allowed = [&](uint8_t x) { return any || x == 0 || x >= PACK_LOSS_FIRST; };
             if (!model) {
-                s = j && allowed(buf[j - 1]) ? buf[j - 1] : 0;
+                s = allowed(buf[int(j) - 1]) ? buf[int(j) - 1] : 0;
             } else {
                 int ctx = wdl_context(cls, j);
-                uint8_t candidates[4] = {0, j >= 1 ? buf[j - 1] : uint8_t(0),
-                                         j >= 64 ? buf[j - 64] : uint8_t(0),
-                                         j >= 8 ? buf[j - 8] : uint8_t(0)};
+                uint8_t candidates[4] = {0, buf[int(j) - 1], buf[int(j) - 64], buf[int(j) - 8]};
                 float best = 1e30f;
                 for (uint8_t x : candidates) {
                     if (!allowed(x)) continue;
@@ -293,9 +306,12 @@ void pack_symbols(const uint8_t* symbols, const uint8_t* freedom, uint32_t size,
         std::mutex lock;
         for_blocks(blocks, threads, [&](uint32_t b) {
             uint32_t from = b * PACK_BLOCK, n = std::min(PACK_BLOCK, size - from);
-            fill_block(symbols + from, freedom + from, n, round ? model : nullptr, &buf[from], &cls[from]);
+            Window w;
+            fill_block(symbols + from, freedom + from, n, round ? model : nullptr, w.sym(), w.cls());
+            std::memcpy(&buf[from], w.sym(), n);
+            std::memcpy(&cls[from], w.cls(), n);
             std::vector<uint64_t> mine(2 * size_t(PACK_MODEL_SIZE), 0);
-            count_block(&buf[from], &cls[from], n, reinterpret_cast<uint64_t(*)[2]>(mine.data()));
+            count_block(w.sym(), w.cls(), n, reinterpret_cast<uint64_t(*)[2]>(mine.data()));
             std::lock_guard<std::mutex> guard(lock);
             for (size_t k = 0; k < mine.size(); k++) counts[k] += mine[k];
         });
@@ -304,8 +320,11 @@ void pack_symbols(const uint8_t* symbols, const uint8_t* freedom, uint32_t size,
     std::vector<std::vector<uint8_t>> coded(blocks);
     for_blocks(blocks, threads, [&](uint32_t b) {
         uint32_t from = b * PACK_BLOCK, n = std::min(PACK_BLOCK, size - from);
-        const uint8_t* bb = &buf[from];
-        const uint8_t* cb = &cls[from];
+        Window w;
+        std::memcpy(w.sym(), &buf[from], n);
+        std::memcpy(w.cls(), &cls[from], n);
+        const uint8_t* bb = w.sym();
+        const uint8_t* cb = w.cls();
         Encoder e(coded[b]);
         std::vector<uint16_t> mdl(model, model + PACK_MODEL_SIZE);
         for (uint32_t j = 0; j < n; j++)
@@ -368,13 +387,16 @@ void unpack_block(const PackedSymbols& p, uint32_t block, uint8_t* out) {
     // The offsets were checked to rise within the data when the file was read.
     uint32_t begin = get32(p.offsets + 4 * size_t(block)), end = get32(p.offsets + 4 * size_t(block) + 4);
     Decoder d(p.data + begin, p.data + end);
-    uint8_t cls[PACK_BLOCK];
+    Window w;
+    uint8_t* sym = w.sym();
+    uint8_t* cls = w.cls();
     uint16_t mdl[PACK_MODEL_SIZE];
     std::memcpy(mdl, p.model, sizeof mdl);
     for (uint32_t j = 0; j < n; j++) {
-        out[j] = decode_symbol(d, mdl, wdl_context(cls, j), out, cls, j);
-        cls[j] = uint8_t(result_class(out[j]));
+        sym[j] = decode_symbol(d, mdl, wdl_context(cls, j), sym, cls, j);
+        cls[j] = uint8_t(result_class(sym[j]));
     }
+    std::memcpy(out, sym, n);
 }
 
 namespace {

@@ -60,24 +60,43 @@ inline int wdl_context(const uint8_t* cls, uint32_t j) {
     return c;
 }
 
-// The distance class to start from: the symbol most of the entries 1, 8,
-// 64 and 512 before hold among those of the same result (the nearest on a
-// tie); src tells whether it is the entry before (0) or not (1) and how
-// many of the four hold it (1 .. 4), as src * 4 + holding - 1; -1 when none
-// has the result.
+// The distance class to start from, src telling where it came from (-1
+// when no neighbour has the same result). A win takes the symbol most of
+// the entries 1, 8, 64 and 512 before hold among those of its result (the
+// nearest on a tie), src being whether it is the entry before (0) or not
+// (1) and how many of the four hold it: src * 4 + holding - 1. A loss takes
+// the entry before, else the one 64 before, and counts how many of three
+// other neighbours (8 and 512 before, and the one of those two not taken)
+// hold the same: src * 4 + agreeing. Measured so: the majority codes the
+// winner's distances smaller (KQR v KQ, White to move, by 14 %), and the
+// loser's larger (KRP v KR, Black to move, by 3 %).
 inline void reference(const uint8_t* buf, const uint8_t* cls, uint32_t j, int result, int& src, int& ref) {
     constexpr int NEAR[4] = {1, 8, 64, 512};
+    const int at = int(j);
     src = -1, ref = 0;
+    if (result == 2) {
+        int from, other;
+        if (cls[at - 1] == result)
+            src = 0, from = 1, other = 64;
+        else if (cls[at - 64] == result)
+            src = 1, from = 64, other = 1;
+        else
+            return;
+        uint8_t s = buf[at - from];
+        ref = distance_class(s);
+        src = src * 4 + (buf[at - 8] == s) + (buf[at - other] == s) + (buf[at - 512] == s);
+        return;
+    }
     int best = -1, holding = 0;
     for (int a = 0; a < 4; a++) {
-        if (cls[int(j) - NEAR[a]] != result) continue;
-        uint8_t s = buf[int(j) - NEAR[a]];
+        if (cls[at - NEAR[a]] != result) continue;
+        uint8_t s = buf[at - NEAR[a]];
         int n = 0;
-        for (int b = 0; b < 4; b++) n += buf[int(j) - NEAR[b]] == s;
+        for (int b = 0; b < 4; b++) n += buf[at - NEAR[b]] == s;
         if (n > holding) holding = n, best = a;
     }
     if (best < 0) return;
-    ref = distance_class(buf[int(j) - NEAR[best]]);
+    ref = distance_class(buf[at - NEAR[best]]);
     src = (best == 0 ? 0 : 1) * 4 + holding - 1;
 }
 

@@ -7,8 +7,9 @@
 // back for the fastest (2, 16, 128), within its block: a table's results
 // change where a man crosses a line of attack, so neighbours in the index
 // predict each other far better than runs do. A distance class is coded as
-// "the same as the neighbours'" (the class most of them hold, by how many
-// hold it), one more, one less, or in full. The probabilities kept with the table are
+// "the same as the neighbours'" (for a win the class most of them hold, for
+// a loss the entry before's; by how many hold it), one more, one less, or
+// in full. The probabilities kept with the table are
 // where each block starts; within a block they follow what was coded.
 //
 // Entries whose value does not matter (no position; a capture that the

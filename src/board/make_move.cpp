@@ -11,6 +11,29 @@
 // piece-square sums and the keys: make asks for them, unmake restores the
 // saved values instead.
 
+// A man list keeps its order and its 0 terminator; the squares that shift
+// take their new index with them.
+static inline void list_remove(Position& pos, int32_t* list, int32_t& size, int index) {
+    int n = size;
+    for (int i = index; i < n - 1; i++) {
+        list[i] = list[i + 1];
+        pos.square_index[list[i]] = i;
+    }
+    list[n - 1] = 0;
+    size = n - 1;
+}
+
+static inline void list_insert(Position& pos, int32_t* list, int32_t& size, int index, int square) {
+    int n = size;
+    for (int i = n - 1; i >= index; i--) {
+        list[i + 1] = list[i];
+        pos.square_index[list[i + 1]] = i + 1;
+    }
+    list[n + 1] = 0;
+    size = n + 1;
+    list[index] = square;
+}
+
 template <bool UPDATE>
 static inline void remove_man(Position& pos, int square) {
     assert(is_on_board(square) && kind12[pos.square[square]] >= 0);
@@ -24,24 +47,10 @@ static inline void remove_man(Position& pos, int square) {
     pos.colour_set[c] ^= bit;
     pos.kind_set[k] ^= bit;
     if (code & PAWN_BITS) {
-        int32_t* list = pos.pawn_list[c];
-        int n = pos.pawn_list_size[c];
-        for (int i = index; i < n - 1; i++) {
-            list[i] = list[i + 1];
-            pos.square_index[list[i]] = i;
-        }
-        list[n - 1] = 0;
-        pos.pawn_list_size[c] = n - 1;
+        list_remove(pos, pos.pawn_list[c], pos.pawn_list_size[c], index);
         pos.pawn_file[c][column_of(square)] ^= rank_bit[row_of(square) ^ rank_flip[c]];
     } else {
-        int32_t* list = pos.piece_list[c];
-        int n = pos.piece_list_size[c];
-        for (int i = index; i < n - 1; i++) {
-            list[i] = list[i + 1];
-            pos.square_index[list[i]] = i;
-        }
-        list[n - 1] = 0;
-        pos.piece_list_size[c] = n - 1;
+        list_remove(pos, pos.piece_list[c], pos.piece_list_size[c], index);
     }
     pos.man_count--;
     pos.kind_count[k]--;
@@ -67,26 +76,10 @@ static inline void add_man(Position& pos, int square, int code, int index) {
     pos.colour_set[c] ^= bit;
     pos.kind_set[k] ^= bit;
     if (code & PAWN_BITS) {
-        int32_t* list = pos.pawn_list[c];
-        int n = pos.pawn_list_size[c];
-        for (int i = n - 1; i >= index; i--) {
-            list[i + 1] = list[i];
-            pos.square_index[list[i + 1]] = i + 1;
-        }
-        list[n + 1] = 0;
-        pos.pawn_list_size[c] = n + 1;
-        list[index] = square;
+        list_insert(pos, pos.pawn_list[c], pos.pawn_list_size[c], index, square);
         pos.pawn_file[c][column_of(square)] ^= rank_bit[row_of(square) ^ rank_flip[c]];
     } else {
-        int32_t* list = pos.piece_list[c];
-        int n = pos.piece_list_size[c];
-        for (int i = n - 1; i >= index; i--) {
-            list[i + 1] = list[i];
-            pos.square_index[list[i + 1]] = i + 1;
-        }
-        list[n + 1] = 0;
-        pos.piece_list_size[c] = n + 1;
-        list[index] = square;
+        list_insert(pos, pos.piece_list[c], pos.piece_list_size[c], index, square);
     }
     pos.square_index[square] = index;
     if (UPDATE) {

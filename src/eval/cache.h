@@ -60,4 +60,18 @@ struct HashCache {
 
     // Only while entries is set.
     Entry& slot(uint64_t key) const { return entries[uint32_t(key) & mask]; }
+
+    // The entry of key, computed and kept on a miss; the key's high half is
+    // its lock. Without entries every call computes.
+    template <typename Compute>
+    Entry probe(uint64_t key, Compute compute) const {
+        if (!entries) return compute();
+        const uint32_t lock = static_cast<uint32_t>(key >> 32);
+        Entry& kept = slot(key);
+        if (kept.lock == lock) return kept;
+        Entry e = compute();
+        e.lock = lock;
+        kept = e;
+        return e;
+    }
 };

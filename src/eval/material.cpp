@@ -307,14 +307,6 @@ MaterialEntry material_compute(const Position& pos) {
 }
 
 MaterialEntry material_probe(const Position& pos, int thread) {
-    const MaterialTable& table = material_tables[thread];
     // The switch is taken from the table built at start-up, not from a later re-read.
-    if (!table.entries) return material_compute(pos);
-    const uint32_t lock = static_cast<uint32_t>(pos.material_key >> 32);
-    MaterialEntry& slot = table.slot(pos.material_key);
-    if (slot.lock == lock) return slot;
-    MaterialEntry e = material_compute(pos);
-    e.lock = lock;
-    slot = e;
-    return e;
+    return material_tables[thread].probe(pos.material_key, [&] { return material_compute(pos); });
 }

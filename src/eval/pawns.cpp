@@ -191,14 +191,6 @@ PawnEntry pawn_compute(const Position& pos) {
 }
 
 PawnEntry pawn_probe(const Position& pos, int thread) {
-    const PawnTable& table = pawn_tables[thread];
     // The switch is taken from the table built at start-up, not from a later re-read.
-    if (!table.entries) return pawn_compute(pos);
-    const uint32_t lock = static_cast<uint32_t>(pos.pawn_key >> 32);
-    PawnEntry& slot = table.slot(pos.pawn_key);
-    if (slot.lock == lock) return slot;
-    PawnEntry e = pawn_compute(pos);
-    e.lock = lock;
-    slot = e;
-    return e;
+    return pawn_tables[thread].probe(pos.pawn_key, [&] { return pawn_compute(pos); });
 }

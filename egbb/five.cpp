@@ -556,10 +556,7 @@ uint32_t get32(const uint8_t* p) {
 }
 
 const uint8_t MAGIC[4] = {'V', 'M', '5', 'B'};
-// 8: a win's distance against the neighbours' majority, a loss's against
-// the entry before (7: both against the majority; 6: fewer neighbours,
-// fixed probabilities)
-constexpr uint8_t FORMAT_VERSION = 8;
+constexpr uint8_t FORMAT_VERSION = 6;  // 6: a win at 1 ply kept apart from 2 to 9
 constexpr int HEADER_BYTES = 20;
 
 size_t wdl_stride(const FiveTable& t) { return (size_t(t.size) + 3) / 4; }

@@ -11,17 +11,13 @@ namespace egbb {
 
 namespace {
 
-// The entries one square back for the men that vary fastest in the index,
-// and two squares back for the fastest.
-constexpr uint32_t NEIGHBOUR[PACK_NEIGHBOURS] = {1, 8, 64, 512, 2, 16, 128};
-// Adaptation: each decision moves its probability 1/32 of the way to what came.
-constexpr int ADAPT_SHIFT = 5;
+constexpr uint32_t NEIGHBOUR[PACK_NEIGHBOURS] = {1, 8, 64, 512};
 constexpr int WDL_DRAW = 0, WDL_WIN = PACK_WDL_CONTEXTS;
 constexpr int RESULT_BASE = 2 * PACK_WDL_CONTEXTS;
 constexpr int RESULT_SIZE = (PACK_MODEL_SIZE - RESULT_BASE) / 2;
-constexpr int SAME = 0, PLUS = 8 * PACK_DISTANCE_CONTEXTS, MINUS = PLUS + PACK_DISTANCE_CONTEXTS,
+constexpr int SAME = 0, PLUS = 2 * PACK_DISTANCE_CONTEXTS, MINUS = PLUS + PACK_DISTANCE_CONTEXTS,
               TREE = MINUS + PACK_DISTANCE_CONTEXTS;
-constexpr int PROB_BITS = 16;
+constexpr int PROB_BITS = 12;
 constexpr uint32_t PROB_ONE = 1u << PROB_BITS;
 constexpr uint32_t TOP = 1u << 24;
 
@@ -37,67 +33,22 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int k = 0; k < 4; k++) out.push_back(uint8_t(v >> (8 * k)));
 }
 
-// The entries of a block are worked on in a window that holds HEAD draws
-// before the block's first entry, so that every neighbour can be read
-// without a test: before its start a block has only draws.
-constexpr uint32_t HEAD = 512;
-struct Window {
-    uint8_t symbols[HEAD + PACK_BLOCK];
-    uint8_t classes[HEAD + PACK_BLOCK];
-    Window() {
-        std::memset(symbols, 0, HEAD);
-        std::memset(classes, 0, HEAD);
-    }
-    uint8_t* sym() { return symbols + HEAD; }
-    uint8_t* cls() { return classes + HEAD; }
-};
-
 // The neighbour context of entry j of a block: the results of the entries
-// NEIGHBOUR[k] before it, cls pointing into a window.
+// NEIGHBOUR[k] before it (a draw before the block's start).
 inline int wdl_context(const uint8_t* cls, uint32_t j) {
     int c = 0;
-    for (int k = 0; k < PACK_NEIGHBOURS; k++) c = c * 3 + cls[int(j) - int(NEIGHBOUR[k])];
+    for (int k = 0; k < PACK_NEIGHBOURS; k++) c = c * 3 + (j >= NEIGHBOUR[k] ? cls[j - NEIGHBOUR[k]] : 0);
     return c;
 }
 
-// The distance class to start from, src telling where it came from (-1
-// when no neighbour has the same result). A win takes the symbol most of
-// the entries 1, 8, 64 and 512 before hold among those of its result (the
-// nearest on a tie), src being whether it is the entry before (0) or not
-// (1) and how many of the four hold it: src * 4 + holding - 1. A loss takes
-// the entry before, else the one 64 before, and counts how many of three
-// other neighbours (8 and 512 before, and the one of those two not taken)
-// hold the same: src * 4 + agreeing. Measured so: the majority codes the
-// winner's distances smaller (KQR v KQ, White to move, by 14 %), and the
-// loser's larger (KRP v KR, Black to move, by 3 %).
+// The distance class to start from: the entry before, else the one 64
+// before, when it has the same result. src is -1 when neither has.
 inline void reference(const uint8_t* buf, const uint8_t* cls, uint32_t j, int result, int& src, int& ref) {
-    constexpr int NEAR[4] = {1, 8, 64, 512};
-    const int at = int(j);
     src = -1, ref = 0;
-    if (result == 2) {
-        int from, other;
-        if (cls[at - 1] == result)
-            src = 0, from = 1, other = 64;
-        else if (cls[at - 64] == result)
-            src = 1, from = 64, other = 1;
-        else
-            return;
-        uint8_t s = buf[at - from];
-        ref = distance_class(s);
-        src = src * 4 + (buf[at - 8] == s) + (buf[at - other] == s) + (buf[at - 512] == s);
-        return;
-    }
-    int best = -1, holding = 0;
-    for (int a = 0; a < 4; a++) {
-        if (cls[at - NEAR[a]] != result) continue;
-        uint8_t s = buf[at - NEAR[a]];
-        int n = 0;
-        for (int b = 0; b < 4; b++) n += buf[at - NEAR[b]] == s;
-        if (n > holding) holding = n, best = a;
-    }
-    if (best < 0) return;
-    ref = distance_class(buf[at - NEAR[best]]);
-    src = (best == 0 ? 0 : 1) * 4 + holding - 1;
+    if (j >= 1 && cls[j - 1] == result)
+        src = 0, ref = distance_class(buf[j - 1]);
+    else if (j >= 64 && cls[j - 64] == result)
+        src = 1, ref = distance_class(buf[j - 64]);
 }
 
 // The decisions that code symbol s, in order, as f(model index, bit).
@@ -198,40 +149,26 @@ struct Decoder {
     }
 };
 
-// Probabilities of a 0, 16 bits, kept within 1 .. 65535.
-inline void adapt(uint16_t& p, int bit) {
-    if (bit)
-        p = uint16_t(p - ((p - 1) >> ADAPT_SHIFT));
-    else
-        p = uint16_t(p + ((PROB_ONE - 1 - p) >> ADAPT_SHIFT));
-}
-
-inline int dbit(Decoder& d, uint16_t* model, int m) {
-    int b = d.bit(model[m]);
-    adapt(model[m], b);
-    return b;
-}
-
-uint8_t decode_symbol(Decoder& d, uint16_t* model, int wdl_ctx, const uint8_t* buf, const uint8_t* cls,
+uint8_t decode_symbol(Decoder& d, const uint16_t* model, int wdl_ctx, const uint8_t* buf, const uint8_t* cls,
                       uint32_t j) {
-    if (!dbit(d, model, WDL_DRAW + wdl_ctx)) return 0;
-    int result = dbit(d, model, WDL_WIN + wdl_ctx) ? 2 : 1;
+    if (!d.bit(model[WDL_DRAW + wdl_ctx])) return 0;
+    int result = d.bit(model[WDL_WIN + wdl_ctx]) ? 2 : 1;
     int base = RESULT_BASE + (result - 1) * RESULT_SIZE;
     int src, ref;
     reference(buf, cls, j, result, src, ref);
     int lowest = result == 1 ? 1 : 0, highest = 126;
     int b = -1;
     if (src >= 0) {
-        if (!dbit(d, model, base + SAME + src * PACK_DISTANCE_CONTEXTS + clamp_class(ref)))
+        if (!d.bit(model[base + SAME + src * PACK_DISTANCE_CONTEXTS + clamp_class(ref)]))
             b = ref;
-        else if (ref + 1 <= highest && !dbit(d, model, base + PLUS + clamp_class(ref)))
+        else if (ref + 1 <= highest && !d.bit(model[base + PLUS + clamp_class(ref)]))
             b = ref + 1;
-        else if (ref - 1 >= lowest && !dbit(d, model, base + MINUS + clamp_class(ref)))
+        else if (ref - 1 >= lowest && !d.bit(model[base + MINUS + clamp_class(ref)]))
             b = ref - 1;
     }
     if (b < 0) {
         int node = 1;
-        for (int k = 0; k < 7; k++) node = node * 2 + dbit(d, model, base + TREE + node);
+        for (int k = 0; k < 7; k++) node = node * 2 + d.bit(model[base + TREE + node]);
         b = std::max(lowest, std::min(highest, node - 128));
     }
     return uint8_t(result == 1 ? b : PACK_LOSS_FIRST + b);
@@ -268,9 +205,9 @@ float symbol_cost(const uint16_t* model, uint8_t s, int wdl_ctx, const uint8_t* 
     return c;
 }
 
-// Fills the don't-care entries of one block into a window: with a model,
-// the allowed symbol among draw and the neighbours' that costs least;
-// without, the entry before's when allowed.
+// Fills the don't-care entries of one block: with a model, the allowed
+// symbol among draw and the neighbours' that costs least; without, the
+// entry before's when allowed.
 void fill_block(const uint8_t* symbols, const uint8_t* freedom, uint32_t n, const uint16_t* model,
                 uint8_t* buf, uint8_t* cls) {
     for (uint32_t j = 0; j < n; j++) {
@@ -279,10 +216,12 @@ void fill_block(const uint8_t* symbols, const uint8_t* freedom, uint32_t n, cons
             bool any = freedom[j] == PACK_ANY;
             auto allowed = [&](uint8_t x) { return any || x == 0 || x >= PACK_LOSS_FIRST; };
             if (!model) {
-                s = allowed(buf[int(j) - 1]) ? buf[int(j) - 1] : 0;
+                s = j && allowed(buf[j - 1]) ? buf[j - 1] : 0;
             } else {
                 int ctx = wdl_context(cls, j);
-                uint8_t candidates[4] = {0, buf[int(j) - 1], buf[int(j) - 64], buf[int(j) - 8]};
+                uint8_t candidates[4] = {0, j >= 1 ? buf[j - 1] : uint8_t(0),
+                                         j >= 64 ? buf[j - 64] : uint8_t(0),
+                                         j >= 8 ? buf[j - 8] : uint8_t(0)};
                 float best = 1e30f;
                 for (uint8_t x : candidates) {
                     if (!allowed(x)) continue;
@@ -325,12 +264,9 @@ void pack_symbols(const uint8_t* symbols, const uint8_t* freedom, uint32_t size,
         std::mutex lock;
         for_blocks(blocks, threads, [&](uint32_t b) {
             uint32_t from = b * PACK_BLOCK, n = std::min(PACK_BLOCK, size - from);
-            Window w;
-            fill_block(symbols + from, freedom + from, n, round ? model : nullptr, w.sym(), w.cls());
-            std::memcpy(&buf[from], w.sym(), n);
-            std::memcpy(&cls[from], w.cls(), n);
+            fill_block(symbols + from, freedom + from, n, round ? model : nullptr, &buf[from], &cls[from]);
             std::vector<uint64_t> mine(2 * size_t(PACK_MODEL_SIZE), 0);
-            count_block(w.sym(), w.cls(), n, reinterpret_cast<uint64_t(*)[2]>(mine.data()));
+            count_block(&buf[from], &cls[from], n, reinterpret_cast<uint64_t(*)[2]>(mine.data()));
             std::lock_guard<std::mutex> guard(lock);
             for (size_t k = 0; k < mine.size(); k++) counts[k] += mine[k];
         });
@@ -339,18 +275,12 @@ void pack_symbols(const uint8_t* symbols, const uint8_t* freedom, uint32_t size,
     std::vector<std::vector<uint8_t>> coded(blocks);
     for_blocks(blocks, threads, [&](uint32_t b) {
         uint32_t from = b * PACK_BLOCK, n = std::min(PACK_BLOCK, size - from);
-        Window w;
-        std::memcpy(w.sym(), &buf[from], n);
-        std::memcpy(w.cls(), &cls[from], n);
-        const uint8_t* bb = w.sym();
-        const uint8_t* cb = w.cls();
+        const uint8_t* bb = &buf[from];
+        const uint8_t* cb = &cls[from];
         Encoder e(coded[b]);
-        std::vector<uint16_t> mdl(model, model + PACK_MODEL_SIZE);
         for (uint32_t j = 0; j < n; j++)
-            symbol_decisions(bb[j], wdl_context(cb, j), bb, cb, j, [&](int m, int bit) {
-                e.bit(mdl[m], bit);
-                adapt(mdl[m], bit);
-            });
+            symbol_decisions(bb[j], wdl_context(cb, j), bb, cb, j,
+                             [&](int m, int bit) { e.bit(model[m], bit); });
         e.finish();
     });
     for (int m = 0; m < PACK_MODEL_SIZE; m++)
@@ -376,7 +306,7 @@ bool read_packed(const uint8_t* file, size_t file_size, size_t& at, uint32_t siz
     const uint8_t* p = file + at;
     for (int m = 0; m < PACK_MODEL_SIZE; m++) {
         out.model[m] = uint16_t(p[2 * m] | p[2 * m + 1] << 8);
-        if (out.model[m] == 0) return false;
+        if (out.model[m] == 0 || out.model[m] >= PROB_ONE) return false;
     }
     p += 2 * PACK_MODEL_SIZE;
     uint32_t blocks = get32(p), data_bytes = get32(p + 4);
@@ -406,16 +336,11 @@ void unpack_block(const PackedSymbols& p, uint32_t block, uint8_t* out) {
     // The offsets were checked to rise within the data when the file was read.
     uint32_t begin = get32(p.offsets + 4 * size_t(block)), end = get32(p.offsets + 4 * size_t(block) + 4);
     Decoder d(p.data + begin, p.data + end);
-    Window w;
-    uint8_t* sym = w.sym();
-    uint8_t* cls = w.cls();
-    uint16_t mdl[PACK_MODEL_SIZE];
-    std::memcpy(mdl, p.model, sizeof mdl);
+    uint8_t cls[PACK_BLOCK];
     for (uint32_t j = 0; j < n; j++) {
-        sym[j] = decode_symbol(d, mdl, wdl_context(cls, j), sym, cls, j);
-        cls[j] = uint8_t(result_class(sym[j]));
+        out[j] = decode_symbol(d, p.model, wdl_context(cls, j), out, cls, j);
+        cls[j] = uint8_t(result_class(out[j]));
     }
-    std::memcpy(out, sym, n);
 }
 
 namespace {

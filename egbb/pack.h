@@ -2,15 +2,13 @@
 // The symbols of one side to move of a five-man table (one byte each: 0
 // draw, 1 .. 126 a win by distance class, 127 .. 253 a loss), packed by a
 // binary arithmetic coder in blocks of PACK_BLOCK entries. Each entry is
-// coded by the results of the entries one square back for the men that vary
-// fastest in the index (1, 8, 64 and 512 entries before it) and two squares
-// back for the fastest (2, 16, 128), within its block: a table's results
-// change where a man crosses a line of attack, so neighbours in the index
-// predict each other far better than runs do. A distance class is coded as
-// "the same as the neighbours'" (for a win the class most of them hold, for
-// a loss the entry before's; by how many hold it), one more, one less, or
-// in full. The probabilities kept with the table are
-// where each block starts; within a block they follow what was coded.
+// coded with fixed probabilities, kept with the table, chosen by the
+// results of the entries one square back for the men that vary fastest in
+// the index (1, 8, 64 and 512 entries before it, within its block): a
+// table's results change where a man crosses a line of attack, so
+// neighbours in the index predict each other far better than runs do.
+// A distance class is coded as "the same as the neighbour's", one more,
+// one less, or in full.
 //
 // Entries whose value does not matter (no position; a capture that the
 // probe tries first decides it) are set to whatever costs least.
@@ -33,15 +31,15 @@ namespace egbb {
 
 constexpr int PACK_BLOCK_BITS = 12;
 constexpr uint32_t PACK_BLOCK = 1u << PACK_BLOCK_BITS;
-constexpr int PACK_NEIGHBOURS = 7;
-constexpr int PACK_WDL_CONTEXTS = 2187;  // 3 ^ PACK_NEIGHBOURS
+constexpr int PACK_NEIGHBOURS = 4;
+constexpr int PACK_WDL_CONTEXTS = 81;  // 3 ^ PACK_NEIGHBOURS
 constexpr int PACK_DISTANCE_CONTEXTS = 17;
-// Probabilities of a 0 for each decision, 16 bits: "draw?" and "win?" per
+// Probabilities of a 0 for each decision, 12 bits: "draw?" and "win?" per
 // neighbour context, then per result (win, loss) "as the reference?" (by
-// where the reference came from, how many neighbours hold it and its class),
-// "one more?", "one less?" and the 127 nodes of the 7-bit class.
+// where the reference came from and its class), "one more?", "one less?"
+// and the 127 nodes of the 7-bit class.
 constexpr int PACK_MODEL_SIZE =
-    2 * PACK_WDL_CONTEXTS + 2 * (8 * PACK_DISTANCE_CONTEXTS + 2 * PACK_DISTANCE_CONTEXTS + 128);
+    2 * PACK_WDL_CONTEXTS + 2 * (2 * PACK_DISTANCE_CONTEXTS + 2 * PACK_DISTANCE_CONTEXTS + 128);
 
 constexpr uint8_t PACK_WIN_FIRST = 1, PACK_LOSS_FIRST = 127, PACK_SYMBOLS = 254;
 

@@ -270,7 +270,7 @@ TEST(FiveFiles, DamagedFilesAreNeverReadOutOfBounds) {
         {5, 2, -1, good.size(), "no such side"},
         {6, 4, -1, good.size(), "another distance step"},
         {model + 10, 0, 0, good.size(), "a probability of 0"},
-        {4, 7, -1, good.size(), "the format before"},
+        {model + 10, 0, 0x10, good.size(), "a probability of 1"},
         {counts + 1, 0x7f, -1, good.size(), "block count"},
         {counts + 6, 0x7f, -1, good.size(), "data bytes past the end"},
         {offsets + 4 * 9 + 2, 0x55, -1, good.size(), "a block offset moved"},

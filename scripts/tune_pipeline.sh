@@ -2,7 +2,7 @@
 # The tuning pipeline behind tuned/vormask.cfg, from a fresh clone: labelled
 # positions from self-play, labels from a stronger engine's search, the
 # evaluation fitted to them; then deeper games played with that first fit,
-# labelled by a deeper search, and the evaluation fitted again to both sets;
+# labelled by a deeper search, and the evaluation fitted again to those;
 # the search keys tuned by games (a stage run only when asked for), then
 # verification games against the built-in values. docs/tuning.md explains
 # each stage and its times.
@@ -100,10 +100,16 @@ for stage in "${stages[@]}"; do
       # (from the rounded label, so the file repeats byte for byte), fitted
       # from the first fit: with the first set joined to them the fit did
       # not leave its start. Six threads whatever --jobs says, as above.
-      awk 'NR == FNR { r[FNR] = $NF; next }
-        { s = $NF; gsub(/[][]/, "", s); g = r[FNR]; gsub(/[][]/, "", g)
+      # The labeller may skip a line it cannot read: the two files are read
+      # in step and the positions must match, or the results would go to
+      # the wrong positions.
+      awk 'function fen(line) { sub(/ [^ ]*$/, "", line); return line }
+        NR == FNR { f[FNR] = fen($0); r[FNR] = $NF; next }
+        { at++; while (at in f && f[at] != fen($0)) at++
+          if (!(at in f)) { print "no game result for " $0 > "/dev/stderr"; exit 1 }
+          s = $NF; gsub(/[][]/, "", s); g = r[at]; gsub(/[][]/, "", g)
           $NF = sprintf("[%.3f]", 0.8 * s + 0.2 * g); print }' \
-        "$work/games2.txt" "$work/labelled2.txt" > "$work/mixed2.txt"
+        "$work/games2.txt" "$work/labelled2.txt" > "$work/mixed2.txt" || exit 1
       "$tools" tune "$work/mixed2.txt" --start "$work/eval.cfg" --threads 6 \
         --iterations $iterations2 --patience 3 --out "$work/eval2.cfg" > "$work/evaltune2.log"
       grep -E "^K =|^best|written" "$work/evaltune2.log"

@@ -63,6 +63,8 @@ bool play(const EgPosition& pos, const std::string& text, EgPosition& child) {
     return false;
 }
 
+std::string square_text(int square) { return {char('a' + square % 8), char('1' + square / 8)}; }
+
 bool some_move_loses(const EgPosition& pos) {
     EgMove moves[MAX_EG_MOVES];
     for (int i = 0, n = gen_eg_moves(pos, moves); i < n; i++) {
@@ -235,7 +237,7 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
     // no progress inside a step: it took up to 28 plies more than d, and
     // from a KRB v KR start read as 82 it sometimes ran out of the fifty
     // moves. So the starts keep a step below 100 for the rule and two for
-    // the engine; KRP v KR and KQ v KRP still run out at times.
+    // the engine.
     const FiveTable& t = five_tables[id];
     std::vector<EgPosition> starts;
     uint64_t seed = 2024;
@@ -266,6 +268,12 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
         int quiet = 0;  // plies since the last capture or pawn move
         bool done = false;
         int plies = 0;
+        // The game so far goes with every search, as a GUI sends it: the
+        // engine sees its repetitions and the fifty-move count. Given the
+        // position alone it could circle inside one distance step (1 start
+        // in 6 ran out of the fifty moves that way).
+        const std::string start_fen = fen_of(start);
+        std::string game = "position fen " + start_fen + " moves";
         for (int ply = 0; ply < 400 && !done; ply++, plies++) {
             EgMove moves[MAX_EG_MOVES];
             int n = gen_eg_moves(at, moves);
@@ -274,13 +282,14 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
             bool capture = false;
             if (at.side == c.side) {
                 std::string fen = fen_of(at);
-                engine.send("position fen " + fen);
+                engine.send(game);
                 engine.send("go movetime 300");
                 std::string best;
                 ASSERT_TRUE(engine.read_until_prefix("bestmove ", best, nullptr, 60000)) << fen;
                 std::string text = best.substr(
                     9, best.find(' ', 9) == std::string::npos ? std::string::npos : best.find(' ', 9) - 9);
                 ASSERT_TRUE(play(at, text, next)) << fen << " " << best;
+                game += " " + text;
                 int wdl, distance;
                 ASSERT_TRUE(result_of(next, wdl, distance)) << fen;
                 if (c.wins)
@@ -295,6 +304,7 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
             } else {
                 // The defence: the slowest loss, or for a draw a move that keeps it.
                 int best_rank = -1000000;
+                std::string reply;
                 for (int i = 0; i < n; i++) {
                     EgPosition child;
                     int wdl, distance;
@@ -305,8 +315,11 @@ TEST_P(EngineFivePlay, ConvertsWithinTheFiftyMoveRule) {
                     next = child;
                     capture = moves[i].captured >= 0;
                     mover_man = at.type[moves[i].man] == PAWN ? moves[i].man : -1;
+                    reply = square_text(at.square[moves[i].man]) + square_text(moves[i].to);
+                    if (moves[i].promotion) reply += " qrbn"[moves[i].promotion];
                 }
                 ASSERT_GT(best_rank, -1000000) << fen_of(at) << ": no reply";
+                game += " " + reply;
             }
             quiet = capture || mover_man >= 0 ? 0 : quiet + 1;
             ASSERT_LT(quiet, 100) << fen_of(start) << " (" << start_distance

@@ -1,5 +1,6 @@
 #include "search/driver.h"
 
+#include "bitbase/bitbase.h"
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/move.h"
@@ -119,7 +120,50 @@ bool move_in_list(Move move, const MoveList& list) {
     return false;
 }
 
-void build_root_list() {
+// Keep only the listed moves, in their order; a list naming none of the
+// root moves is ignored rather than leaving nothing to play.
+void keep_searchmoves() {
+    int kept = 0;
+    for (int i = 0; i < root_list.count; i++)
+        if (move_in_list(root_list.move[i], search_limits.searchmoves)) kept++;
+    if (kept == 0) return;
+    int n = 0;
+    for (int i = 0; i < root_list.count; i++)
+        if (move_in_list(root_list.move[i], search_limits.searchmoves))
+            root_list.move[n++] = root_list.move[i];
+    root_list.count = n;
+}
+
+// A root the bitbases call won keeps only the moves to the best answer
+// they give, a drawn one only the moves that keep the draw. The tables
+// may keep distances in coarse steps, and the search, which reads them
+// only at its horizon, cannot tell a step back from progress: left to
+// itself it went back and forth between two steps until the fifty moves
+// ran out. With one line wanted only, and only when every move has an
+// answer.
+void keep_bitbase_best(int multipv) {
+    if (!bitbases_loaded || multipv > 1 || root_position.man_count > 5 || root_list.count < 2) return;
+    Position board = root_position;
+    int root_value;
+    if (!bitbase_probe(board, root_value) || root_value < 0) return;
+    int value[MAX_MOVES], best = -VALUE_INFINITE;
+    for (int i = 0; i < root_list.count; i++) {
+        MoveUndo undo;
+        make_move(board, root_list.move[i], undo);
+        int child;
+        bool known = bitbase_probe(board, child);
+        unmake_move(board, root_list.move[i], undo);
+        if (!known) return;
+        value[i] = -child;
+        if (value[i] > best) best = value[i];
+    }
+    int n = 0;
+    for (int i = 0; i < root_list.count; i++)
+        if (root_value > 0 ? value[i] == best : value[i] >= 0) root_list.move[n++] = root_list.move[i];
+    root_list.count = n;
+}
+
+void build_root_list(int multipv) {
     const Position& pos = root_position;
     CheckInfo checks;
     compute_check_info(checks, pos);
@@ -130,18 +174,8 @@ void build_root_list() {
         gen_all_moves(root_list, pos);
         filter_legal(root_list, pos);
     }
-    if (!search_limits.searchmoves_given) return;
-    // Keep only the listed moves, in their order; a list naming none of the
-    // root moves is ignored rather than leaving nothing to play.
-    int kept = 0;
-    for (int i = 0; i < root_list.count; i++)
-        if (move_in_list(root_list.move[i], search_limits.searchmoves)) kept++;
-    if (kept == 0) return;
-    int n = 0;
-    for (int i = 0; i < root_list.count; i++)
-        if (move_in_list(root_list.move[i], search_limits.searchmoves))
-            root_list.move[n++] = root_list.move[i];
-    root_list.count = n;
+    if (search_limits.searchmoves_given) keep_searchmoves();
+    keep_bitbase_best(multipv);
 }
 
 // Display records, MultiPV and the root every thread copies.
@@ -194,7 +228,7 @@ void answer_without_search(const Position& root, Move move, int multipv) {
 
 void start_search(const Position& root, int multipv) {
     prepare_search(root, multipv);
-    build_root_list();
+    build_root_list(multipv);
 
     // Fewer lines than wanted when there are fewer moves; a forced or lost
     // position needs no deep search.

@@ -437,9 +437,9 @@ int capture_result(const EgPosition& pos, bool& known) {
     known = true;
     int best = -2;
     EgMove moves[MAX_EG_MOVES];
-    for (int i = 0, n = gen_eg_moves(pos, moves); i < n && best < 1; i++) {
+    for (int i = 0, n = gen_eg_captures(pos, moves); i < n && best < 1; i++) {
         EgPosition child;
-        if (moves[i].captured < 0 || !make_eg_move(pos, moves[i], child)) continue;
+        if (!make_eg_move(pos, moves[i], child)) continue;
         uint8_t c = probe_code(child);
         if (!code_is_value(c)) {
             known = false;

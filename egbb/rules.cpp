@@ -180,6 +180,25 @@ int gen_eg_moves(const EgPosition& pos, EgMove* moves) {
     return n;
 }
 
+int gen_eg_captures(const EgPosition& pos, EgMove* moves) {
+    int n = 0;
+    uint64_t occ = occupancy(pos);
+    for (int i = 0; i < pos.count; i++) {
+        if (pos.colour[i] != pos.side) continue;
+        for (int victim = 0; victim < pos.count; victim++) {
+            int to = pos.square[victim];
+            if (pos.colour[victim] == pos.side || !attacks_square(pos, i, to, occ)) continue;
+            if (pos.type[i] == PAWN && (rank_of(to) == 0 || rank_of(to) == 7)) {
+                for (int p = QUEEN; p <= KNIGHT; p++)
+                    moves[n++] = EgMove{uint8_t(i), uint8_t(to), uint8_t(p), int8_t(victim)};
+            } else {
+                moves[n++] = EgMove{uint8_t(i), uint8_t(to), 0, int8_t(victim)};
+            }
+        }
+    }
+    return n;
+}
+
 bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child) {
     child = pos;
     child.square[move.man] = move.to;

@@ -41,6 +41,9 @@ bool in_check(const EgPosition& pos, int colour);
 // legal position); make_eg_move then tells whether the mover's king is safe.
 int gen_eg_moves(const EgPosition& pos, EgMove* moves);
 bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child);
+// The captures among those moves (promotions included), for callers that
+// want no other: a few attack tests instead of every move.
+int gen_eg_captures(const EgPosition& pos, EgMove* moves);
 
 // En passant. A position carries no en-passant square: the capture exists
 // only as the reply to a double step, so callers that follow a move ask for

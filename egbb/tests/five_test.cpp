@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -86,6 +87,40 @@ TEST(FiveIndex, PawnMovesLeadToEarlierGroups) {
         }
         EXPECT_GT(moves_seen, 100u) << name;
     }
+}
+
+// The capture generator gives exactly the captures among all moves, with
+// their promotions, for either side: pawns of both colours that capture
+// onto the last rank, sliders behind other men, pieces of a kind.
+TEST(FiveRules, CapturesAreThoseAmongAllMoves) {
+    auto key = [](const EgMove& m) {
+        return m.man << 24 | m.to << 16 | m.promotion << 8 | uint8_t(m.captured);
+    };
+    size_t promotions[2] = {0, 0};  // by colour
+    for (const char* name : {"krpkr", "kqqkp", "kppkp", "kbpkn", "kbnkn", "kqqqk"}) {
+        const FiveTable& t = five_tables[five_find(name)];
+        size_t captures = 0;
+        for (uint32_t i = 0; i < t.size; i += 499)
+            for (int side = 0; side < 2; side++) {
+                EgPosition pos;
+                if (!five_decode(t, i, side, pos)) continue;
+                EgMove all[MAX_EG_MOVES], only[MAX_EG_MOVES];
+                std::vector<int> expected, got;
+                for (int m = 0, n = gen_eg_moves(pos, all); m < n; m++)
+                    if (all[m].captured >= 0) expected.push_back(key(all[m]));
+                for (int m = 0, n = gen_eg_captures(pos, only); m < n; m++) {
+                    got.push_back(key(only[m]));
+                    promotions[side] += only[m].promotion != 0;
+                }
+                std::sort(expected.begin(), expected.end());
+                std::sort(got.begin(), got.end());
+                ASSERT_EQ(got, expected) << name << " " << i << " side " << side;
+                captures += got.size();
+            }
+        EXPECT_GT(captures, 1000u) << name;
+    }
+    EXPECT_GT(promotions[WHITE], 0u);
+    EXPECT_GT(promotions[BLACK], 0u);
 }
 
 // The scale the engine reads: five-man wins beyond 3000 and below every

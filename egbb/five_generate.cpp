@@ -157,16 +157,24 @@ uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
     return best == 0 ? V_NO_LOSS : V_UNKNOWN;
 }
 
+static_assert(MAX_EG_MOVES <= 256, "a move number must fit a byte");
+
 // Whether every quiet move of pos leads to a win of the opponent at most
-// n - 1 plies from zeroing (its zeroing moves are known to lose).
-bool all_quiet_moves_lose(const FiveTable& t, uint32_t index, const EgPosition& pos, int n) {
+// n - 1 plies from zeroing (its zeroing moves are known to lose). A
+// position is looked at again each time one of its moves turns into a win:
+// the moves before first were wins at an earlier look, and a win stays one,
+// so the look starts at first and leaves there the move that stopped it.
+bool all_quiet_moves_lose(const FiveTable& t, uint32_t index, const EgPosition& pos, int n, uint8_t& first) {
     EgMove moves[MAX_EG_MOVES];
-    for (int i = 0, count = gen_eg_moves(pos, moves); i < count; i++) {
+    for (int i = first, count = gen_eg_moves(pos, moves); i < count; i++) {
         if (zeroing(pos, moves[i])) continue;
         EgPosition child;
         if (!make_eg_move(pos, moves[i], child)) continue;
         uint16_t v = load(t.value[child.side][five_index_near(t, index, pos, child)]);
-        if (!v_wins(v) || v > n - 1) return false;
+        if (!v_wins(v) || v > n - 1) {
+            first = uint8_t(i);
+            return false;
+        }
     }
     return true;
 }
@@ -203,6 +211,9 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
         work();
         for (std::thread& th : pool) th.join();
     }
+    // Where the loss look of each entry goes on (see all_quiet_moves_lose).
+    std::vector<uint8_t> first[2];
+    for (int s = 0; s < 2; s++) first[s].assign(end - begin, 0);
     // Losses at 0 and 1 both lead to wins at most 2 plies from zeroing:
     // at 1 already known for the mated, at 2 for the others. Sorted so that
     // the first pass sees the mates (n - 1 = 0) and the second the rest.
@@ -252,7 +263,7 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
                 uint32_t i = uint32_t(e >> 1);
                 EgPosition pos;
                 five_decode(t, i, side, pos, false);
-                bool lost = all_quiet_moves_lose(t, i, pos, n);
+                bool lost = all_quiet_moves_lose(t, i, pos, n, first[side][i - begin]);
                 store(t.value[side][i], lost ? uint16_t(V_LOSS + n) : V_UNKNOWN);
                 if (lost) out.push_back(e);
             });

@@ -179,6 +179,23 @@ bool all_quiet_moves_lose(const FiveTable& t, uint32_t index, const EgPosition& 
     return true;
 }
 
+// The indices of the legal predecessors of entry index (side to move side)
+// by quiet unmoves, in the order gen_eg_unmoves gives them. Their entries
+// are far apart in memory: each is asked for before any is read, so that
+// the waits overlap.
+int predecessors(const FiveTable& t, uint32_t index, int side, uint32_t* at) {
+    EgPosition pos, preds[MAX_EG_MOVES];
+    five_decode(t, index, side, pos, false);
+    int count = gen_eg_unmoves(pos, preds, false);
+    for (int p = 0; p < count; p++) {
+        at[p] = five_index_near(t, index, pos, preds[p]);
+#if defined(__GNUC__)
+        __builtin_prefetch(&t.value[side ^ 1][at[p]]);
+#endif
+    }
+    return count;
+}
+
 void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
     FiveTable& t = five_tables[self];
     // The first look counts as pass 1: it finds the wins at 1 and the
@@ -229,11 +246,9 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
         Entries new_wins;
         parallel_list(losses, threads, &new_wins, [&](uint64_t e, Entries& out) {
             int side = int(e & 1);
-            uint32_t i = uint32_t(e >> 1);
-            EgPosition pos, preds[MAX_EG_MOVES];
-            five_decode(t, i, side, pos, false);
-            for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
-                uint32_t j = five_index_near(t, i, pos, preds[p]);
+            uint32_t at[MAX_EG_MOVES];
+            for (int p = 0, count = predecessors(t, uint32_t(e >> 1), side, at); p < count; p++) {
+                uint32_t j = at[p];
                 uint16_t& v = t.value[side ^ 1][j];
                 uint16_t old = load(v);
                 if (old != V_UNKNOWN && old != V_NO_LOSS) continue;
@@ -248,11 +263,9 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
             Entries candidates;
             parallel_list(wins, threads, &candidates, [&](uint64_t e, Entries& out) {
                 int side = int(e & 1);
-                uint32_t i = uint32_t(e >> 1);
-                EgPosition pos, preds[MAX_EG_MOVES];
-                five_decode(t, i, side, pos, false);
-                for (int p = 0, count = gen_eg_unmoves(pos, preds, false); p < count; p++) {
-                    uint32_t j = five_index_near(t, i, pos, preds[p]);
+                uint32_t at[MAX_EG_MOVES];
+                for (int p = 0, count = predecessors(t, uint32_t(e >> 1), side, at); p < count; p++) {
+                    uint32_t j = at[p];
                     uint16_t& v = t.value[side ^ 1][j];
                     if (load(v) == V_UNKNOWN && settle(v, V_UNKNOWN, V_CANDIDATE))
                         out.push_back(uint64_t(j) << 1 | uint64_t(side ^ 1));

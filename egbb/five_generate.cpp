@@ -135,23 +135,21 @@ bool zeroing(const EgPosition& pos, const EgMove& move) {
 uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
     EgPosition pos;
     if (!five_decode(t, index, side, pos)) return V_ILLEGAL;
+    // The zeroing moves, then whether one legal quiet move exists: all
+    // this needs to know of the others. No order changes the result.
     EgMove moves[MAX_EG_MOVES];
-    int n = gen_eg_moves(pos, moves);
-    bool quiet = false, any = false;
+    int n = gen_eg_captures(pos, moves);
+    n += gen_eg_pawn_pushes(pos, moves + n);
+    bool any = false;
     int best = -2;
     for (int i = 0; i < n; i++) {
-        bool z = zeroing(pos, moves[i]);
-        if (!z && quiet) continue;  // one legal quiet move is all this needs to know
         EgPosition child;
         if (!make_eg_move(pos, moves[i], child)) continue;
-        if (!z) {
-            quiet = true;
-            continue;
-        }
         any = true;
         best = std::max(best, zeroing_move_result(self, pos, moves[i], child));
         if (best == 1) return 1;
     }
+    bool quiet = has_legal_quiet_move(pos);
     if (!quiet && !any) return in_check(pos, side) ? V_LOSS : V_DRAW;
     if (!quiet) return best == 0 ? V_DRAW : uint16_t(V_LOSS + 1);
     return best == 0 ? V_NO_LOSS : V_UNKNOWN;

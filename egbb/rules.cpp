@@ -199,6 +199,56 @@ int gen_eg_captures(const EgPosition& pos, EgMove* moves) {
     return n;
 }
 
+int gen_eg_pawn_pushes(const EgPosition& pos, EgMove* moves) {
+    int n = 0;
+    uint64_t occ = occupancy(pos);
+    int step = pos.side == WHITE ? 8 : -8;
+    int start = pos.side == WHITE ? 1 : 6, last = pos.side == WHITE ? 7 : 0;
+    for (int i = 0; i < pos.count; i++) {
+        if (pos.colour[i] != pos.side || pos.type[i] != PAWN) continue;
+        int from = pos.square[i], one = from + step;
+        if ((occ >> one) & 1) continue;
+        if (rank_of(one) == last) {
+            for (int p = QUEEN; p <= KNIGHT; p++)
+                moves[n++] = EgMove{uint8_t(i), uint8_t(one), uint8_t(p), -1};
+            continue;
+        }
+        moves[n++] = EgMove{uint8_t(i), uint8_t(one), 0, -1};
+        int two = one + step;
+        if (rank_of(from) == start && !((occ >> two) & 1))
+            moves[n++] = EgMove{uint8_t(i), uint8_t(two), 0, -1};
+    }
+    return n;
+}
+
+bool has_legal_quiet_move(const EgPosition& pos) {
+    uint64_t occ = occupancy(pos);
+    EgPosition child;
+    auto legal = [&](int man, int to) {
+        return make_eg_move(pos, EgMove{uint8_t(man), uint8_t(to), 0, -1}, child);
+    };
+    for (int i = 0; i < pos.count; i++) {
+        if (pos.colour[i] != pos.side) continue;
+        int from = pos.square[i];
+        uint8_t type = pos.type[i];
+        if (type == KING || type == KNIGHT) {
+            uint64_t targets = (type == KING ? geo.king_attacks[from] : geo.knight_attacks[from]) & ~occ;
+            for (; targets; targets &= targets - 1)
+                if (legal(i, lowest_square(targets))) return true;
+        } else if (type != PAWN) {
+            for (int d = 0; d < 8; d++) {
+                if (!slides(type, d)) continue;
+                for (int k = 0; k < 8; k++) {
+                    int to = geo.ray[from][d][k];
+                    if (to < 0 || ((occ >> to) & 1)) break;
+                    if (legal(i, to)) return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child) {
     child = pos;
     child.square[move.man] = move.to;

@@ -44,6 +44,12 @@ bool make_eg_move(const EgPosition& pos, const EgMove& move, EgPosition& child);
 // The captures among those moves (promotions included), for callers that
 // want no other: a few attack tests instead of every move.
 int gen_eg_captures(const EgPosition& pos, EgMove* moves);
+// The pawn moves that capture nothing, promotions included: with the
+// captures, every move that zeroes the fifty-move count.
+int gen_eg_pawn_pushes(const EgPosition& pos, EgMove* moves);
+// Whether the side to move has a legal move of a piece that captures
+// nothing; stops at the first.
+bool has_legal_quiet_move(const EgPosition& pos);
 
 // En passant. A position carries no en-passant square: the capture exists
 // only as the reply to a double step, so callers that follow a move ask for

@@ -89,14 +89,16 @@ TEST(FiveIndex, PawnMovesLeadToEarlierGroups) {
     }
 }
 
-// The capture generator gives exactly the captures among all moves, with
-// their promotions, for either side: pawns of both colours that capture
-// onto the last rank, sliders behind other men, pieces of a kind.
-TEST(FiveRules, CapturesAreThoseAmongAllMoves) {
+// The narrower generators against all moves: the captures with their
+// promotions, the pawn moves that capture nothing, and whether a legal
+// quiet piece move exists, for either side: pawns of both colours on the
+// last ranks, sliders behind other men, pieces of a kind, kings boxed in.
+TEST(FiveRules, NarrowGeneratorsAgreeWithAllMoves) {
     auto key = [](const EgMove& m) {
         return m.man << 24 | m.to << 16 | m.promotion << 8 | uint8_t(m.captured);
     };
     size_t promotions[2] = {0, 0};  // by colour
+    size_t pushes = 0, without_quiet = 0;
     for (const char* name : {"krpkr", "kqqkp", "kppkp", "kbpkn", "kbnkn", "kqqqk"}) {
         const FiveTable& t = five_tables[five_find(name)];
         size_t captures = 0;
@@ -105,22 +107,38 @@ TEST(FiveRules, CapturesAreThoseAmongAllMoves) {
                 EgPosition pos;
                 if (!five_decode(t, i, side, pos)) continue;
                 EgMove all[MAX_EG_MOVES], only[MAX_EG_MOVES];
-                std::vector<int> expected, got;
-                for (int m = 0, n = gen_eg_moves(pos, all); m < n; m++)
-                    if (all[m].captured >= 0) expected.push_back(key(all[m]));
+                std::vector<int> expected_captures, expected_pushes, got_captures, got_pushes;
+                bool quiet = false;
+                for (int m = 0, n = gen_eg_moves(pos, all); m < n; m++) {
+                    EgPosition child;
+                    if (all[m].captured >= 0)
+                        expected_captures.push_back(key(all[m]));
+                    else if (pos.type[all[m].man] == PAWN)
+                        expected_pushes.push_back(key(all[m]));
+                    else
+                        quiet = quiet || make_eg_move(pos, all[m], child);
+                }
                 for (int m = 0, n = gen_eg_captures(pos, only); m < n; m++) {
-                    got.push_back(key(only[m]));
+                    got_captures.push_back(key(only[m]));
                     promotions[side] += only[m].promotion != 0;
                 }
-                std::sort(expected.begin(), expected.end());
-                std::sort(got.begin(), got.end());
-                ASSERT_EQ(got, expected) << name << " " << i << " side " << side;
-                captures += got.size();
+                for (int m = 0, n = gen_eg_pawn_pushes(pos, only); m < n; m++)
+                    got_pushes.push_back(key(only[m]));
+                for (auto* v : {&expected_captures, &expected_pushes, &got_captures, &got_pushes})
+                    std::sort(v->begin(), v->end());
+                ASSERT_EQ(got_captures, expected_captures) << name << " " << i << " side " << side;
+                ASSERT_EQ(got_pushes, expected_pushes) << name << " " << i << " side " << side;
+                ASSERT_EQ(has_legal_quiet_move(pos), quiet) << name << " " << i << " side " << side;
+                captures += got_captures.size();
+                pushes += got_pushes.size();
+                without_quiet += !quiet;
             }
         EXPECT_GT(captures, 1000u) << name;
     }
     EXPECT_GT(promotions[WHITE], 0u);
     EXPECT_GT(promotions[BLACK], 0u);
+    EXPECT_GT(pushes, 1000u);
+    EXPECT_GT(without_quiet, 0u);
 }
 
 // The scale the engine reads: five-man wins beyond 3000 and below every

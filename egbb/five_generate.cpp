@@ -301,29 +301,39 @@ uint16_t one_move_value(int self, const FiveTable& t, const EgPosition& pos, boo
     int n = gen_eg_moves(pos, moves);
     bool any = false, draw = false;
     int win = -1, loss = -1;
-    for (int i = 0; i < n; i++) {
-        EgPosition child;
-        if (!make_eg_move(pos, moves[i], child)) continue;
-        any = true;
-        int mine, dist;
-        if (zeroing(pos, moves[i])) {
-            mine = zeroing_move_result(self, pos, moves[i], child);
-            dist = 1;
-        } else {
-            uint16_t v = t.value[child.side][five_index(t, child)];
-            if (!v_final(v)) {
-                unknown = true;
-                return V_ILLEGAL;
-            }
-            mine = v == V_DRAW ? 0 : v_wins(v) ? -1 : 1;
-            dist = (v_wins(v) ? v : v - V_LOSS) + 1;
-        }
+    auto count = [&](int mine, int dist) {
         if (mine > 0)
             win = win < 0 ? dist : std::min(win, dist);
         else if (mine == 0)
             draw = true;
         else
             loss = std::max(loss, dist);
+    };
+    // The quiet moves' entries are read after all are asked for, so that
+    // the waits for memory overlap; the result depends on no order.
+    uint32_t at[MAX_EG_MOVES];
+    int quiet = 0;
+    for (int i = 0; i < n; i++) {
+        EgPosition child;
+        if (!make_eg_move(pos, moves[i], child)) continue;
+        any = true;
+        if (zeroing(pos, moves[i])) {
+            count(zeroing_move_result(self, pos, moves[i], child), 1);
+            continue;
+        }
+        at[quiet] = five_index(t, child);
+#if defined(__GNUC__)
+        __builtin_prefetch(&t.value[child.side][at[quiet]]);
+#endif
+        quiet++;
+    }
+    for (int k = 0; k < quiet; k++) {
+        uint16_t v = t.value[pos.side ^ 1][at[k]];
+        if (!v_final(v)) {
+            unknown = true;
+            return V_ILLEGAL;
+        }
+        count(v == V_DRAW ? 0 : v_wins(v) ? -1 : 1, (v_wins(v) ? v : v - V_LOSS) + 1);
     }
     if (!any) return in_check(pos, pos.side) ? V_LOSS : V_DRAW;
     if (win >= 0) return uint16_t(win);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -187,6 +188,18 @@ TEST_P(FiveTables, GeneratedVerifiedAndProbed) {
     options.verbose = false;
     options.only = {name};
     ASSERT_TRUE(five_generate_all(folder.c_str(), options));
+    // Byte for byte the file the generator has always written (format 6):
+    // faster or parallel ways to the same table must not change it.
+    {
+        const uint64_t expected =
+            std::string(name) == "kqqqk" ? 0xd7b6c5d4be99a8dcull : 0x23a9bdd638acff3dull;
+        FILE* f = std::fopen((folder + "/" + name + ".vbb").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        uint64_t digest = 0xcbf29ce484222325ull;  // FNV-1a
+        for (int c; (c = std::fgetc(f)) != EOF;) digest = (digest ^ uint64_t(c)) * 0x100000001b3ull;
+        std::fclose(f);
+        EXPECT_EQ(digest, expected) << name;
+    }
     std::vector<uint16_t> kept[2] = {t.value[0], t.value[1]};
     ASSERT_EQ(kept[0].size(), t.size);
     // A second run keeps the file.
@@ -230,6 +243,7 @@ TEST_P(FiveTables, GeneratedVerifiedAndProbed) {
     for (int s = 0; s < 2; s++) std::vector<uint16_t>().swap(t.value[s]);
 }
 
+// Each with its file's digest in the test.
 INSTANTIATE_TEST_SUITE_P(Materials, FiveTables, ::testing::Values("kqqqk", "kbbbk"),
                          [](const ::testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param);

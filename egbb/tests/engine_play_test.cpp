@@ -178,9 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, EnginePlay,
 // shows every line MultiPV asks for. Black to move takes the rook (a draw)
 // or loses with any king move.
 TEST(EngineRoot, KeepsTheBestAnswerButWhatTheGuiAsks) {
-    ScopedEgbbFolder scoped(egbb_folder_with({"krk"},
-                                             test_setting("VORMASK_TEST_EGBB_LIBRARY", EGBB_LIBRARY_PATH),
-                                             test_engine_library_name()));
+    ScopedEgbbFolder scoped(egbb_folder_with(
+        {"krk"}, test_setting("VORMASK_TEST_EGBB_LIBRARY", EGBB_LIBRARY_PATH), test_engine_library_name()));
     ASSERT_FALSE(scoped.path.empty());
     EngineProcess engine;
     ASSERT_TRUE(engine.start());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -171,6 +172,52 @@ INSTANTIATE_TEST_SUITE_P(Endings, EnginePlay,
                              return std::string(case_info.param.material) +
                                     (case_info.param.wins ? "_wins" : "_draws");
                          });
+
+// A root the tables call won or drawn: the engine searches only the moves
+// to their best answer, but never drops the moves "searchmoves" names, and
+// shows every line MultiPV asks for. Black to move takes the rook (a draw)
+// or loses with any king move.
+TEST(EngineRoot, KeepsTheBestAnswerButWhatTheGuiAsks) {
+    ScopedEgbbFolder scoped(egbb_folder_with(
+        {"krk"}, test_setting("VORMASK_TEST_EGBB_LIBRARY", EGBB_LIBRARY_PATH), test_engine_library_name()));
+    ASSERT_FALSE(scoped.path.empty());
+    EngineProcess engine;
+    ASSERT_TRUE(engine.start());
+    std::vector<std::string> lines;
+    engine.send("setoption name Bitbase Path value " + scoped.path);
+    engine.send("setoption name Max Threads value 1");
+    engine.send("isready");
+    ASSERT_TRUE(engine.read_until("readyok", lines));
+    struct Case {
+        const char* go;
+        int multipv;
+        const char* best;  // the moves it may choose
+        int lines;         // the most "multipv" lines shown
+    };
+    const Case cases[] = {
+        {"go depth 6", 1, "c3b2", 1},
+        {"go depth 6 searchmoves c3d3 c3c4", 1, "c3d3 c3c4", 1},
+        {"go depth 6 searchmoves c3d3 c3b2", 1, "c3b2", 1},
+        {"go depth 6", 3, "c3b2", 3},
+    };
+    for (const Case& c : cases) {
+        engine.send("setoption name MultiPV value " + std::to_string(c.multipv));
+        engine.send("position fen 8/8/8/8/8/2k5/1R6/7K b - - 0 1");
+        engine.send(c.go);
+        std::string best;
+        std::vector<std::string> info;
+        ASSERT_TRUE(engine.read_until_prefix("bestmove ", best, &info, 60000)) << c.go;
+        ASSERT_GE(best.size(), 13u) << c.go;
+        EXPECT_NE(std::string(c.best).find(best.substr(9, 4)), std::string::npos) << c.go << ": " << best;
+        int most = 0;
+        for (const std::string& line : info) {
+            size_t at = line.find(" multipv ");
+            if (at != std::string::npos) most = std::max(most, std::atoi(line.c_str() + at + 9));
+        }
+        EXPECT_EQ(most, c.lines) << c.go;
+    }
+    engine.send("quit");
+}
 
 // ---- five men, from the full tables
 //

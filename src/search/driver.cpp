@@ -157,10 +157,11 @@ void keep_bitbase_best(int multipv) {
         value[i] = -child;
         if (value[i] > best) best = value[i];
     }
+    // Moves given by "searchmoves" may all lose a drawn root: then all stay.
     int n = 0;
     for (int i = 0; i < root_list.count; i++)
         if (root_value > 0 ? value[i] == best : value[i] >= 0) root_list.move[n++] = root_list.move[i];
-    root_list.count = n;
+    if (n > 0) root_list.count = n;
 }
 
 void build_root_list(int multipv) {

@@ -460,10 +460,15 @@ void five_symbol(const FiveTable& t, uint32_t index, int side, uint16_t value, u
         return;
     }
     bool known;
-    int c = capture_result(pos, known);
-    if (c == 1)
+    five_symbol_of(value, capture_result(pos, known), symbol, freedom);
+}
+
+void five_symbol_of(uint16_t value, int capture, uint8_t& symbol, uint8_t& freedom) {
+    symbol = symbol_of_value(value);
+    freedom = PACK_FIXED;
+    if (symbol == SYMBOL_DONT_CARE || capture == 1)
         symbol = 0, freedom = PACK_ANY;
-    else if (c == 0 && value == V_DRAW)
+    else if (capture == 0 && value == V_DRAW)
         freedom = PACK_DRAW_OR_LOSS;
 }
 

@@ -131,15 +131,29 @@ bool zeroing(const EgPosition& pos, const EgMove& move) {
     return move.captured >= 0 || pos.type[move.man] == PAWN;
 }
 
-// First look at a position: mates, stalemates and what its zeroing moves give.
-uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
+// The captures' best result of an entry, as capture_result gives it.
+inline void keep_capture(FiveTable& t, int side, uint32_t index, int capture) {
+    // Neighbouring entries share a byte, and another thread may hold them.
+    __atomic_fetch_or(&t.captures[side][index >> 2], uint8_t((capture + 2) << (2 * (index & 3))),
+                      __ATOMIC_RELAXED);
+}
+
+inline int kept_capture(const FiveTable& t, int side, uint32_t index) {
+    return int((t.captures[side][index >> 2] >> (2 * (index & 3))) & 3) - 2;
+}
+
+// First look at a position: mates, stalemates and what its zeroing moves
+// give; capture receives the best result of its captures alone.
+uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side, int& capture) {
+    capture = -2;
     EgPosition pos;
     if (!five_decode(t, index, side, pos)) return V_ILLEGAL;
     // The zeroing moves, then whether one legal quiet move exists: all
-    // this needs to know of the others. No order changes the result.
+    // this needs to know of the others. No order changes the result. The
+    // captures come first, so that all were seen before a push can win.
     EgMove moves[MAX_EG_MOVES];
-    int n = gen_eg_captures(pos, moves);
-    n += gen_eg_pawn_pushes(pos, moves + n);
+    int captures = gen_eg_captures(pos, moves);
+    int n = captures + gen_eg_pawn_pushes(pos, moves + captures);
     bool any = false;
     int best = -2;
     for (int i = 0; i < n; i++) {
@@ -147,6 +161,7 @@ uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
         if (!make_eg_move(pos, moves[i], child)) continue;
         any = true;
         best = std::max(best, zeroing_move_result(self, pos, moves[i], child));
+        if (i < captures) capture = best;
         if (best == 1) return 1;
     }
     bool quiet = has_legal_quiet_move(pos);
@@ -210,8 +225,10 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
                 uint32_t to = uint32_t(std::min<uint64_t>(end, from + (1 << 14)));
                 for (int side = 0; side < 2; side++)
                     for (uint32_t i = uint32_t(from); i < to; i++) {
-                        uint16_t v = initial_value(self, t, i, side);
+                        int capture;
+                        uint16_t v = initial_value(self, t, i, side, capture);
                         t.value[side][i] = v;
+                        if (capture > -2) keep_capture(t, side, i, capture);
                         uint64_t e = uint64_t(i) << 1 | uint64_t(side);
                         if (v == 1) w.push_back(e);
                         if (v == V_LOSS || v == V_LOSS + 1) l.push_back(e);
@@ -345,7 +362,10 @@ uint16_t one_move_value(int self, const FiveTable& t, const EgPosition& pos, boo
 
 void five_generate(int table, int threads) {
     FiveTable& t = five_tables[table];
-    for (int s = 0; s < 2; s++) t.value[s].assign(t.size, V_UNKNOWN);
+    for (int s = 0; s < 2; s++) {
+        t.value[s].assign(t.size, V_UNKNOWN);
+        t.captures[s].assign((size_t(t.size) + 3) / 4, 0);
+    }
     for (size_t g = 0; g + 1 < t.group.size(); g++)
         solve_group(table, t.group[g] * t.slice_size, t.group[g + 1] * t.slice_size, threads);
 }
@@ -375,7 +395,7 @@ void side_symbols(int table, int side, int threads, std::vector<uint8_t>& symbol
     symbols.assign(t.size, 0);
     freedom.assign(t.size, PACK_ANY);
     parallel_for(0, t.size, threads, [&](int s, uint32_t i) -> uint64_t {
-        if (s == side) five_symbol(t, i, side, t.value[side][i], symbols[i], freedom[i]);
+        if (s == side) five_symbol_of(t.value[side][i], kept_capture(t, side, i), symbols[i], freedom[i]);
         return 0;
     });
 }
@@ -392,7 +412,7 @@ void sample_symbols(int table, int side, int threads, std::vector<uint8_t>& symb
     parallel_for(0, blocks * PACK_BLOCK, threads, [&](int s, uint32_t k) -> uint64_t {
         if (s != side) return 0;
         uint32_t i = (k / PACK_BLOCK) * SAMPLE_EVERY * PACK_BLOCK + k % PACK_BLOCK;
-        five_symbol(t, i, side, t.value[side][i], symbols[k], freedom[k]);
+        five_symbol_of(t.value[side][i], kept_capture(t, side, i), symbols[k], freedom[k]);
         return 0;
     });
 }
@@ -593,6 +613,7 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
                 side == WHITE ? "White" : "Black", secs, pack_secs, verdict);
             std::fflush(stdout);
         }
+        for (int s = 0; s < 2; s++) std::vector<uint8_t>().swap(t.captures[s]);
         if (!options.keep)
             for (int s = 0; s < 2; s++) std::vector<uint16_t>().swap(t.value[s]);
         for (int to : t.promotes_to) drop_work_file(to);

@@ -127,7 +127,7 @@ int32_t five_score(int wdl, int distance, int progress);
 
 // Work files of generation: 2 bits an entry and side (0 draw, 1 win, 2
 // loss, 3 none), both sides, for the tables that others promote into.
-bool five_wdl_save(const FiveTable& t, const char* folder);
+bool five_wdl_save(const FiveTable& t, const char* folder, int threads = 1);
 bool five_wdl_map(FiveTable& t, const char* folder);
 int five_wdl(const FiveTable& t, int side, uint32_t index);  // 1, 0, -1; 2 for no position
 

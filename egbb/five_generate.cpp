@@ -27,27 +27,35 @@ inline void store(uint16_t& v, uint16_t x) { __atomic_store_n(&v, x, __ATOMIC_RE
     std::abort();
 }
 
-// Runs f(side, index) over both sides of [begin, end) on threads, in chunks;
-// returns the sum of what f returns.
+// Runs f(from, to) over [begin, end) on threads, in chunks of 2^14 entries.
 template <class F>
-uint64_t parallel_for(uint32_t begin, uint32_t end, int threads, F f) {
+void parallel_chunks(uint32_t begin, uint32_t end, int threads, F f) {
     constexpr uint32_t CHUNK = 1 << 14;
-    std::atomic<uint64_t> next{begin}, total{0};
+    std::atomic<uint64_t> next{begin};
     auto work = [&] {
-        uint64_t sum = 0;
         for (;;) {
             uint64_t from = next.fetch_add(CHUNK);
             if (from >= end) break;
-            uint32_t to = uint32_t(std::min<uint64_t>(end, from + CHUNK));
-            for (int side = 0; side < 2; side++)
-                for (uint32_t i = uint32_t(from); i < to; i++) sum += f(side, i);
+            f(uint32_t(from), uint32_t(std::min<uint64_t>(end, from + CHUNK)));
         }
-        total += sum;
     };
     std::vector<std::thread> pool;
     for (int k = 1; k < threads; k++) pool.emplace_back(work);
     work();
     for (std::thread& th : pool) th.join();
+}
+
+// Runs f(side, index) over both sides of [begin, end) on threads, in chunks;
+// returns the sum of what f returns.
+template <class F>
+uint64_t parallel_for(uint32_t begin, uint32_t end, int threads, F f) {
+    std::atomic<uint64_t> total{0};
+    parallel_chunks(begin, end, threads, [&](uint32_t from, uint32_t to) {
+        uint64_t sum = 0;
+        for (int side = 0; side < 2; side++)
+            for (uint32_t i = from; i < to; i++) sum += f(side, i);
+        total.fetch_add(sum, std::memory_order_relaxed);
+    });
     return total;
 }
 
@@ -249,12 +257,12 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
     // Losses at 0 and 1 both lead to wins at most 2 plies from zeroing:
     // at 1 already known for the mated, at 2 for the others. Sorted so that
     // the first pass sees the mates (n - 1 = 0) and the second the rest.
-    Entries late;
-    {
-        Entries mates;
-        for (uint64_t e : losses) (t.value[e & 1][e >> 1] == V_LOSS ? mates : late).push_back(e);
-        losses.swap(mates);
-    }
+    Entries late, mates;
+    for (bool mated : {true, false})
+        parallel_list(losses, threads, mated ? &mates : &late, [&](uint64_t e, Entries& out) {
+            if ((t.value[e & 1][e >> 1] == V_LOSS) == mated) out.push_back(e);
+        });
+    losses.swap(mates);
     for (int n = 1;; n++) {
         if (n >= V_LOSS - 1) fail(t, "distances beyond the value range");
         // Wins at n: the predecessors of the losses at n - 1.
@@ -545,14 +553,22 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
         auto t0 = clock::now();
         five_generate(id, options.threads);
         double secs = std::chrono::duration<double>(clock::now() - t0).count();
-        int longest = 0;
-        uint64_t wins = 0, legal = 0;
-        for (int s = 0; s < 2; s++)
-            for (uint16_t v : t.value[s]) {
-                legal += v != V_ILLEGAL;
-                wins += v_wins(v);
-                if (v_wins(v)) longest = std::max<int>(longest, v);
+        std::atomic<uint64_t> wins{0}, legal{0};
+        std::atomic<int> longest{0};
+        parallel_chunks(0, t.size, options.threads, [&](uint32_t from, uint32_t to) {
+            uint64_t w = 0, l = 0;
+            int most = 0;
+            for (int s = 0; s < 2; s++)
+                for (uint32_t i = from; i < to; i++) {
+                    uint16_t v = t.value[s][i];
+                    l += v != V_ILLEGAL;
+                    w += v_wins(v);
+                    if (v_wins(v)) most = std::max<int>(most, v);
+                }
+            wins += w, legal += l;
+            for (int now = longest; most > now && !longest.compare_exchange_weak(now, most);) {
             }
+        });
         // The side kept is the one whose sample (a block in SAMPLE_EVERY)
         // packs smaller; then that side is packed whole.
         int side = WHITE;
@@ -584,7 +600,8 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
             return false;
         }
         done[id] = true;
-        if (dependents_pending(id) && !(five_wdl_save(t, folder) && five_wdl_map(t, folder))) {
+        if (dependents_pending(id) &&
+            !(five_wdl_save(t, folder, options.threads) && five_wdl_map(t, folder))) {
             std::fprintf(stderr, "bitbases: cannot write the work file of %s into %s\n", t.name, folder);
             return false;
         }
@@ -609,7 +626,8 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
             std::printf(
                 "%-6s %10u entries per side, %11llu positions, %5.1f%% won, longest win %3d plies to "
                 "zeroing, %9zu bytes (%s to move), %6.1f s + %.1f s packing%s\n",
-                t.name, t.size, (unsigned long long)legal, legal ? 100.0 * wins / legal : 0.0, longest, size,
+                t.name, t.size, (unsigned long long)legal.load(),
+                legal ? 100.0 * double(wins) / double(legal) : 0.0, longest.load(), size,
                 side == WHITE ? "White" : "Black", secs, pack_secs, verdict);
             std::fflush(stdout);
         }

@@ -1,10 +1,12 @@
 #include "five.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tables.h"
 
@@ -460,10 +462,15 @@ void five_symbol(const FiveTable& t, uint32_t index, int side, uint16_t value, u
         return;
     }
     bool known;
-    int c = capture_result(pos, known);
-    if (c == 1)
+    five_symbol_of(value, capture_result(pos, known), symbol, freedom);
+}
+
+void five_symbol_of(uint16_t value, int capture, uint8_t& symbol, uint8_t& freedom) {
+    symbol = symbol_of_value(value);
+    freedom = PACK_FIXED;
+    if (symbol == SYMBOL_DONT_CARE || capture == 1)
         symbol = 0, freedom = PACK_ANY;
-    else if (c == 0 && value == V_DRAW)
+    else if (capture == 0 && value == V_DRAW)
         freedom = PACK_DRAW_OR_LOSS;
 }
 
@@ -563,19 +570,32 @@ size_t wdl_stride(const FiveTable& t) { return (size_t(t.size) + 3) / 4; }
 
 }  // namespace
 
-bool five_wdl_save(const FiveTable& t, const char* folder) {
+bool five_wdl_save(const FiveTable& t, const char* folder, int threads) {
     char path[1024];
     join_table_path(path, sizeof path, folder, t.name, ".wdl");
     if (!path[0] || t.value[0].size() != t.size || t.value[1].size() != t.size) return false;
     size_t stride = wdl_stride(t);
     std::vector<uint8_t> out(2 * stride, 0xff);
-    for (int s = 0; s < 2; s++)
-        for (uint32_t i = 0; i < t.size; i++) {
-            uint16_t v = t.value[s][i];
-            uint8_t code = v == V_DRAW ? 0 : v_wins(v) ? 1 : v_loses(v) ? 2 : 3;
-            uint8_t& b = out[s * stride + i / 4];
-            b = uint8_t((b & ~(3 << (2 * (i % 4)))) | code << (2 * (i % 4)));
-        }
+    // Whole bytes (four entries) to each thread.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        constexpr size_t CHUNK = 1 << 16;
+        for (size_t from; (from = next.fetch_add(CHUNK)) < stride;)
+            for (int s = 0; s < 2; s++)
+                for (size_t k = from; k < std::min(stride, from + CHUNK); k++) {
+                    uint8_t b = 0xff;
+                    for (uint32_t j = 0; j < 4 && 4 * k + j < t.size; j++) {
+                        uint16_t v = t.value[s][4 * k + j];
+                        uint8_t code = v == V_DRAW ? 0 : v_wins(v) ? 1 : v_loses(v) ? 2 : 3;
+                        b = uint8_t((b & ~(3 << (2 * j))) | code << (2 * j));
+                    }
+                    out[s * stride + k] = b;
+                }
+    };
+    std::vector<std::thread> pool;
+    for (int k = 1; k < threads; k++) pool.emplace_back(work);
+    work();
+    for (std::thread& th : pool) th.join();
     return replace_file(path, out);
 }
 

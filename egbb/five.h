@@ -82,6 +82,10 @@ struct FiveTable {
 
     // While generating: both sides to move.
     std::vector<uint16_t> value[2];
+    // The best result of the side to move's captures, found by the first
+    // look, so that packing need not search them again: 2 bits an entry
+    // (capture_result + 2, 0 for none or no position).
+    std::vector<uint8_t> captures[2];
     MappedFile wdl_file{nullptr, 0};  // a work file: see five_wdl
     // The file's side to move, the one of the two that packs smaller; the
     // other is answered by trying its moves.
@@ -123,7 +127,7 @@ int32_t five_score(int wdl, int distance, int progress);
 
 // Work files of generation: 2 bits an entry and side (0 draw, 1 win, 2
 // loss, 3 none), both sides, for the tables that others promote into.
-bool five_wdl_save(const FiveTable& t, const char* folder);
+bool five_wdl_save(const FiveTable& t, const char* folder, int threads = 1);
 bool five_wdl_map(FiveTable& t, const char* folder);
 int five_wdl(const FiveTable& t, int side, uint32_t index);  // 1, 0, -1; 2 for no position
 
@@ -138,6 +142,8 @@ inline bool capture_wins(const EgPosition& pos, bool& known) { return capture_re
 // loss. Positions of no index are free.
 void five_symbol(const FiveTable& t, uint32_t index, int side, uint16_t value, uint8_t& symbol,
                  uint8_t& freedom);
+// The same with the captures' best result (capture_result) already known.
+void five_symbol_of(uint16_t value, int capture, uint8_t& symbol, uint8_t& freedom);
 
 // Table files: "<name>.vbb" in a folder: a header (the side to move kept
 // and the distance step among it) and that side's symbols, packed.

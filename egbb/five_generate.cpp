@@ -27,27 +27,35 @@ inline void store(uint16_t& v, uint16_t x) { __atomic_store_n(&v, x, __ATOMIC_RE
     std::abort();
 }
 
-// Runs f(side, index) over both sides of [begin, end) on threads, in chunks;
-// returns the sum of what f returns.
+// Runs f(from, to) over [begin, end) on threads, in chunks of 2^14 entries.
 template <class F>
-uint64_t parallel_for(uint32_t begin, uint32_t end, int threads, F f) {
+void parallel_chunks(uint32_t begin, uint32_t end, int threads, F f) {
     constexpr uint32_t CHUNK = 1 << 14;
-    std::atomic<uint64_t> next{begin}, total{0};
+    std::atomic<uint64_t> next{begin};
     auto work = [&] {
-        uint64_t sum = 0;
         for (;;) {
             uint64_t from = next.fetch_add(CHUNK);
             if (from >= end) break;
-            uint32_t to = uint32_t(std::min<uint64_t>(end, from + CHUNK));
-            for (int side = 0; side < 2; side++)
-                for (uint32_t i = uint32_t(from); i < to; i++) sum += f(side, i);
+            f(uint32_t(from), uint32_t(std::min<uint64_t>(end, from + CHUNK)));
         }
-        total += sum;
     };
     std::vector<std::thread> pool;
     for (int k = 1; k < threads; k++) pool.emplace_back(work);
     work();
     for (std::thread& th : pool) th.join();
+}
+
+// Runs f(side, index) over both sides of [begin, end) on threads, in chunks;
+// returns the sum of what f returns.
+template <class F>
+uint64_t parallel_for(uint32_t begin, uint32_t end, int threads, F f) {
+    std::atomic<uint64_t> total{0};
+    parallel_chunks(begin, end, threads, [&](uint32_t from, uint32_t to) {
+        uint64_t sum = 0;
+        for (int side = 0; side < 2; side++)
+            for (uint32_t i = from; i < to; i++) sum += f(side, i);
+        total.fetch_add(sum, std::memory_order_relaxed);
+    });
     return total;
 }
 
@@ -131,15 +139,29 @@ bool zeroing(const EgPosition& pos, const EgMove& move) {
     return move.captured >= 0 || pos.type[move.man] == PAWN;
 }
 
-// First look at a position: mates, stalemates and what its zeroing moves give.
-uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
+// The captures' best result of an entry, as capture_result gives it.
+inline void keep_capture(FiveTable& t, int side, uint32_t index, int capture) {
+    // Neighbouring entries share a byte, and another thread may hold them.
+    __atomic_fetch_or(&t.captures[side][index >> 2], uint8_t((capture + 2) << (2 * (index & 3))),
+                      __ATOMIC_RELAXED);
+}
+
+inline int kept_capture(const FiveTable& t, int side, uint32_t index) {
+    return int((t.captures[side][index >> 2] >> (2 * (index & 3))) & 3) - 2;
+}
+
+// First look at a position: mates, stalemates and what its zeroing moves
+// give; capture receives the best result of its captures alone.
+uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side, int& capture) {
+    capture = -2;
     EgPosition pos;
     if (!five_decode(t, index, side, pos)) return V_ILLEGAL;
     // The zeroing moves, then whether one legal quiet move exists: all
-    // this needs to know of the others. No order changes the result.
+    // this needs to know of the others. No order changes the result. The
+    // captures come first, so that all were seen before a push can win.
     EgMove moves[MAX_EG_MOVES];
-    int n = gen_eg_captures(pos, moves);
-    n += gen_eg_pawn_pushes(pos, moves + n);
+    int captures = gen_eg_captures(pos, moves);
+    int n = captures + gen_eg_pawn_pushes(pos, moves + captures);
     bool any = false;
     int best = -2;
     for (int i = 0; i < n; i++) {
@@ -147,6 +169,7 @@ uint16_t initial_value(int self, const FiveTable& t, uint32_t index, int side) {
         if (!make_eg_move(pos, moves[i], child)) continue;
         any = true;
         best = std::max(best, zeroing_move_result(self, pos, moves[i], child));
+        if (i < captures) capture = best;
         if (best == 1) return 1;
     }
     bool quiet = has_legal_quiet_move(pos);
@@ -210,8 +233,10 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
                 uint32_t to = uint32_t(std::min<uint64_t>(end, from + (1 << 14)));
                 for (int side = 0; side < 2; side++)
                     for (uint32_t i = uint32_t(from); i < to; i++) {
-                        uint16_t v = initial_value(self, t, i, side);
+                        int capture;
+                        uint16_t v = initial_value(self, t, i, side, capture);
                         t.value[side][i] = v;
+                        if (capture > -2) keep_capture(t, side, i, capture);
                         uint64_t e = uint64_t(i) << 1 | uint64_t(side);
                         if (v == 1) w.push_back(e);
                         if (v == V_LOSS || v == V_LOSS + 1) l.push_back(e);
@@ -232,12 +257,12 @@ void solve_group(int self, uint32_t begin, uint32_t end, int threads) {
     // Losses at 0 and 1 both lead to wins at most 2 plies from zeroing:
     // at 1 already known for the mated, at 2 for the others. Sorted so that
     // the first pass sees the mates (n - 1 = 0) and the second the rest.
-    Entries late;
-    {
-        Entries mates;
-        for (uint64_t e : losses) (t.value[e & 1][e >> 1] == V_LOSS ? mates : late).push_back(e);
-        losses.swap(mates);
-    }
+    Entries late, mates;
+    for (bool mated : {true, false})
+        parallel_list(losses, threads, mated ? &mates : &late, [&](uint64_t e, Entries& out) {
+            if ((t.value[e & 1][e >> 1] == V_LOSS) == mated) out.push_back(e);
+        });
+    losses.swap(mates);
     for (int n = 1;; n++) {
         if (n >= V_LOSS - 1) fail(t, "distances beyond the value range");
         // Wins at n: the predecessors of the losses at n - 1.
@@ -345,7 +370,10 @@ uint16_t one_move_value(int self, const FiveTable& t, const EgPosition& pos, boo
 
 void five_generate(int table, int threads) {
     FiveTable& t = five_tables[table];
-    for (int s = 0; s < 2; s++) t.value[s].assign(t.size, V_UNKNOWN);
+    for (int s = 0; s < 2; s++) {
+        t.value[s].assign(t.size, V_UNKNOWN);
+        t.captures[s].assign((size_t(t.size) + 3) / 4, 0);
+    }
     for (size_t g = 0; g + 1 < t.group.size(); g++)
         solve_group(table, t.group[g] * t.slice_size, t.group[g + 1] * t.slice_size, threads);
 }
@@ -375,7 +403,7 @@ void side_symbols(int table, int side, int threads, std::vector<uint8_t>& symbol
     symbols.assign(t.size, 0);
     freedom.assign(t.size, PACK_ANY);
     parallel_for(0, t.size, threads, [&](int s, uint32_t i) -> uint64_t {
-        if (s == side) five_symbol(t, i, side, t.value[side][i], symbols[i], freedom[i]);
+        if (s == side) five_symbol_of(t.value[side][i], kept_capture(t, side, i), symbols[i], freedom[i]);
         return 0;
     });
 }
@@ -392,7 +420,7 @@ void sample_symbols(int table, int side, int threads, std::vector<uint8_t>& symb
     parallel_for(0, blocks * PACK_BLOCK, threads, [&](int s, uint32_t k) -> uint64_t {
         if (s != side) return 0;
         uint32_t i = (k / PACK_BLOCK) * SAMPLE_EVERY * PACK_BLOCK + k % PACK_BLOCK;
-        five_symbol(t, i, side, t.value[side][i], symbols[k], freedom[k]);
+        five_symbol_of(t.value[side][i], kept_capture(t, side, i), symbols[k], freedom[k]);
         return 0;
     });
 }
@@ -525,14 +553,22 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
         auto t0 = clock::now();
         five_generate(id, options.threads);
         double secs = std::chrono::duration<double>(clock::now() - t0).count();
-        int longest = 0;
-        uint64_t wins = 0, legal = 0;
-        for (int s = 0; s < 2; s++)
-            for (uint16_t v : t.value[s]) {
-                legal += v != V_ILLEGAL;
-                wins += v_wins(v);
-                if (v_wins(v)) longest = std::max<int>(longest, v);
+        std::atomic<uint64_t> wins{0}, legal{0};
+        std::atomic<int> longest{0};
+        parallel_chunks(0, t.size, options.threads, [&](uint32_t from, uint32_t to) {
+            uint64_t w = 0, l = 0;
+            int most = 0;
+            for (int s = 0; s < 2; s++)
+                for (uint32_t i = from; i < to; i++) {
+                    uint16_t v = t.value[s][i];
+                    l += v != V_ILLEGAL;
+                    w += v_wins(v);
+                    if (v_wins(v)) most = std::max<int>(most, v);
+                }
+            wins += w, legal += l;
+            for (int now = longest; most > now && !longest.compare_exchange_weak(now, most);) {
             }
+        });
         // The side kept is the one whose sample (a block in SAMPLE_EVERY)
         // packs smaller; then that side is packed whole.
         int side = WHITE;
@@ -564,7 +600,8 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
             return false;
         }
         done[id] = true;
-        if (dependents_pending(id) && !(five_wdl_save(t, folder) && five_wdl_map(t, folder))) {
+        if (dependents_pending(id) &&
+            !(five_wdl_save(t, folder, options.threads) && five_wdl_map(t, folder))) {
             std::fprintf(stderr, "bitbases: cannot write the work file of %s into %s\n", t.name, folder);
             return false;
         }
@@ -589,10 +626,12 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
             std::printf(
                 "%-6s %10u entries per side, %11llu positions, %5.1f%% won, longest win %3d plies to "
                 "zeroing, %9zu bytes (%s to move), %6.1f s + %.1f s packing%s\n",
-                t.name, t.size, (unsigned long long)legal, legal ? 100.0 * wins / legal : 0.0, longest, size,
+                t.name, t.size, (unsigned long long)legal.load(),
+                legal ? 100.0 * double(wins) / double(legal) : 0.0, longest.load(), size,
                 side == WHITE ? "White" : "Black", secs, pack_secs, verdict);
             std::fflush(stdout);
         }
+        for (int s = 0; s < 2; s++) std::vector<uint8_t>().swap(t.captures[s]);
         if (!options.keep)
             for (int s = 0; s < 2; s++) std::vector<uint16_t>().swap(t.value[s]);
         for (int to : t.promotes_to) drop_work_file(to);

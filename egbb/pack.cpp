@@ -253,9 +253,11 @@ void model_of_counts(const std::vector<uint64_t>& counts, uint16_t* model) {
 void pack_symbols(const uint8_t* symbols, const uint8_t* freedom, uint32_t size, int threads,
                   std::vector<uint8_t>& out, std::vector<uint8_t>* filled) {
     uint32_t blocks = (size + PACK_BLOCK - 1) / PACK_BLOCK;
-    std::vector<uint8_t> buf(size), cls(size), bound(freedom, freedom + size);
-    for (uint32_t i = 0; i < size; i++)
-        if (symbols[i] >= PACK_SYMBOLS) bound[i] = PACK_ANY;  // no symbol: no position
+    std::vector<uint8_t> buf(size), cls(size), bound(size);
+    for_blocks(blocks, threads, [&](uint32_t b) {
+        for (uint32_t i = b * PACK_BLOCK, to = std::min(size, i + PACK_BLOCK); i < to; i++)
+            bound[i] = symbols[i] >= PACK_SYMBOLS ? uint8_t(PACK_ANY) : freedom[i];  // no symbol: no position
+    });
     freedom = bound.data();
     uint16_t model[PACK_MODEL_SIZE];
     // Two rounds: fill without a model and count; fill with that model and count again.

@@ -426,7 +426,7 @@ void sample_symbols(int table, int side, int threads, std::vector<uint8_t>& symb
 }
 
 // The file's side against the table in memory, entry by entry.
-size_t file_faults(int table, const char* folder, int threads, const std::vector<uint8_t>& symbols,
+size_t file_faults(int table, const char* folder, int side, int threads, const std::vector<uint8_t>& symbols,
                    const std::vector<uint8_t>& freedom) {
     FiveTable& t = five_tables[table];
     size_t used = 0;
@@ -439,10 +439,14 @@ size_t file_faults(int table, const char* folder, int threads, const std::vector
         for (uint32_t b; (b = next++) < t.packed->blocks;) {
             unpack_block(*t.packed, b, block.data());
             for (uint32_t j = 0, i = b * PACK_BLOCK; j < PACK_BLOCK && i < t.size; j++, i++) {
-                uint8_t got = block[j];
-                if (freedom[i] == PACK_FIXED)
-                    mine += got != symbols[i];
-                else if (freedom[i] == PACK_DRAW_OR_LOSS)
+                uint8_t got = block[j], want = symbols[i], bound = freedom[i];
+                // An entry left open rests on the first look's capture
+                // results: searched again here, so that the check does not.
+                uint16_t v = t.value[side][i];
+                if (bound != PACK_FIXED && v != V_ILLEGAL) five_symbol(t, i, side, v, want, bound);
+                if (bound == PACK_FIXED)
+                    mine += got != want;
+                else if (bound == PACK_DRAW_OR_LOSS)
                     mine += got != 0 && got < SYMBOL_LOSS;
             }
         }
@@ -614,7 +618,7 @@ bool five_generate_all(const char* folder, const FiveOptions& options) {
             auto v0 = clock::now();
             uint64_t checked = 0;
             size_t faults = five_verify(id, options.threads, checked) +
-                            file_faults(id, folder, options.threads, symbols, freedom);
+                            file_faults(id, folder, side, options.threads, symbols, freedom);
             double vsecs = std::chrono::duration<double>(clock::now() - v0).count();
             std::snprintf(verdict, sizeof verdict, ", verified %llu positions: %zu faults (%.1f s)",
                           (unsigned long long)checked, faults, vsecs);
